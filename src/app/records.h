@@ -1,0 +1,72 @@
+#pragma once
+// The command records: arguments as the page sends them, results as the page
+// receives them (keys in a fixed order, absent values as null).
+
+#include <string>
+#include <vector>
+
+#include "detect/compatibility.h"
+#include "formats/json/json.h"
+#include "station/model_entry.h"
+#include "storage/client.h"
+
+namespace tarvox::app {
+
+// Holds the API key: never printed, logged or echoed in a message.
+struct DiscoveryInput {
+  Client client = Client::Claude;
+  std::string api_key;
+  std::string base_url;
+};
+
+struct SelectionInput {
+  std::string discovery_id;
+  std::vector<std::string> selected_models;
+  std::string default_model;
+};
+
+struct RestoreArgs {
+  Client client = Client::Claude;
+  std::string review_id;
+  bool overwrite_modified = false;
+};
+
+struct DiscoveryResult {
+  std::string discovery_id;
+  Client client = Client::Claude;
+  std::string base_url;
+  std::vector<ModelEntry> models;
+};
+
+struct ImportResult {
+  Client client = Client::Claude;
+  std::string model;
+  std::vector<std::string> selected_models;
+  std::string base_url;
+  bool changed = false;
+  std::string config_path;
+  std::vector<std::string> next_steps;
+  std::vector<std::string> warnings;
+};
+
+struct ClientStatus {
+  Client client = Client::Claude;
+  bool has_backup = false;
+  bool pending = false;
+  bool config_exists = false;
+  std::string config_path;
+  Compatibility compatibility;
+};
+
+struct StatusResult {
+  std::vector<ClientStatus> clients;  // "sandbox" is always false
+};
+
+json::Value to_json(const ModelEntry& entry);
+json::Value to_json(const DiscoveryResult& result);
+json::Value to_json(const ImportResult& result);
+json::Value to_json(const Compatibility& compatibility);
+json::Value to_json(const ClientStatus& status);
+json::Value to_json(const StatusResult& result);
+
+}  // namespace tarvox::app

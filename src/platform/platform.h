@@ -1,0 +1,112 @@
+#pragma once
+// The operating-system services the core needs, behind one narrow interface.
+// The POSIX implementation is what runs here; a Windows one slots in later.
+// Tests derive from PosixPlatform and override single operations to inject
+// failures or to move the clocks.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvox::platform {
+
+struct Metadata {
+  std::uint64_t size = 0;
+  bool is_directory = false;
+  // Last write time in whole seconds since 1970-01-01 UTC; none before 1970.
+  std::optional<std::int64_t> modified_seconds;
+};
+
+enum class MetadataError {
+  NotFound,  // the file or one of its parents does not exist
+  Other,     // access denied and every other failure
+};
+
+// An open file owned by the core: closing happens in the destructor.
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  // Writes every byte at the current position.
+  virtual bool write_all(std::string_view bytes) = 0;
+  // The platform's full flush: the data is on the disk when this returns true.
+  virtual bool flush() = 0;
+  // An exclusive lock over the whole byte range, failing at once when any other
+  // open file (of this or another process) holds a lock on it.
+  virtual bool try_lock_exclusive() = 0;
+};
+
+enum class CreateOutcome { Created, NameTaken, Failed };
+
+struct CreatedFile {
+  CreateOutcome outcome = CreateOutcome::Failed;
+  std::unique_ptr<OpenFile> file;  // set only when Created
+};
+
+using MonotonicTime = std::chrono::steady_clock::time_point;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- the user and the environment
+  // The user's profile folder (absolute), or none when it cannot be found.
+  virtual std::optional<std::string> profile_dir() = 0;
+  // An environment variable's raw bytes; none when unset.
+  virtual std::optional<std::string> env(const std::string& name) = 0;
+  // Where per-user application data lives by default when no override is set:
+  // the local (LOCALAPPDATA) and the roaming (APPDATA) base.
+  virtual std::string default_local_base(const std::string& home) = 0;
+  virtual std::string default_roaming_base(const std::string& home) = 0;
+
+  // --- files
+  // Whether the path itself (not followed) is a link that names another path.
+  // Any failure to read its attributes counts as "not a link".
+  virtual bool is_link(const std::string& path) = 0;
+  // Metadata of the path, following links. `error` (may be null) says why none.
+  virtual std::optional<Metadata> metadata(const std::string& path, MetadataError* error) = 0;
+  // Creates the directory and every missing parent (new ones private to the user).
+  virtual bool create_directories(const std::string& path) = 0;
+  // The whole file, or none when it cannot be read (a directory, no access...).
+  virtual std::optional<std::string> read_file(const std::string& path) = 0;
+  // Creates a new private file for reading and writing; NameTaken when a file
+  // of that name already exists.
+  virtual CreatedFile create_exclusive(const std::string& path) = 0;
+  // Opens (creating when missing, never truncating) a file for reading and writing.
+  virtual std::unique_ptr<OpenFile> open_or_create(const std::string& path) = 0;
+  // Moves `from` onto `to` in one step, replacing `to`, and makes the rename durable.
+  virtual bool replace_file(const std::string& from, const std::string& to) = 0;
+  virtual bool remove_file(const std::string& path) = 0;
+
+  // --- clocks
+  // Nanoseconds since 1970-01-01 UTC (negative before it).
+  virtual std::int64_t wall_clock_ns() = 0;
+  virtual MonotonicTime monotonic_now() = 0;
+
+  // --- randomness for names that must not collide (not for secrets)
+  virtual std::uint32_t random_below(std::uint32_t bound) = 0;
+};
+
+// The implementation for the machine the program runs on.
+class PosixPlatform : public Platform {
+ public:
+  std::optional<std::string> profile_dir() override;
+  std::optional<std::string> env(const std::string& name) override;
+  std::string default_local_base(const std::string& home) override;
+  std::string default_roaming_base(const std::string& home) override;
+  bool is_link(const std::string& path) override;
+  std::optional<Metadata> metadata(const std::string& path, MetadataError* error) override;
+  bool create_directories(const std::string& path) override;
+  std::optional<std::string> read_file(const std::string& path) override;
+  CreatedFile create_exclusive(const std::string& path) override;
+  std::unique_ptr<OpenFile> open_or_create(const std::string& path) override;
+  bool replace_file(const std::string& from, const std::string& to) override;
+  bool remove_file(const std::string& path) override;
+  std::int64_t wall_clock_ns() override;
+  MonotonicTime monotonic_now() override;
+  std::uint32_t random_below(std::uint32_t bound) override;
+};
+
+}  // namespace tarvox::platform

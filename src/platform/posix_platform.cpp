@@ -1,0 +1,219 @@
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/platform.h"
+
+namespace tarvox::platform {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+class PosixFile : public OpenFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+
+  bool write_all(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+
+  bool flush() override {
+    int result = 0;
+    do {
+      result = ::fsync(fd_.get());
+    } while (result < 0 && errno == EINTR);
+    return result == 0;
+  }
+
+  bool try_lock_exclusive() override {
+    // An open-file-description lock: unlike a classic POSIX lock it belongs to
+    // this handle, so a second handle of the same process conflicts too and
+    // closing some other handle of the file does not drop it.
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0;
+    request.l_len = 0;
+    return ::fcntl(fd_.get(), F_OFD_SETLK, &request) == 0;
+  }
+
+ private:
+  Descriptor fd_;
+};
+
+std::optional<std::string> password_database_home() {
+  std::vector<char> buffer(16 * 1024);
+  constexpr std::size_t kLargestBuffer = 1024 * 1024;
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < kLargestBuffer) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
+    std::string home = found->pw_dir;
+    if (!posix_is_absolute(home)) return std::nullopt;
+    return home;
+  }
+}
+
+bool is_directory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// 0 when the directory exists afterwards, else why mkdir failed. An existing
+// directory counts as success: another writer may create it at the same moment.
+int make_directory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return 0;
+  const int failure = errno;
+  return failure == EEXIST && is_directory(path) ? 0 : failure;
+}
+
+bool make_directories(const std::string& path) {
+  const int failure = make_directory(path);
+  if (failure != ENOENT) return failure == 0;
+  const auto above = posix_parent(path);
+  return above && make_directories(*above) && make_directory(path) == 0;
+}
+
+void sync_directory(const std::string& directory) {
+  const Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+}  // namespace
+
+std::optional<std::string> PosixPlatform::profile_dir() {
+  const auto home = env("HOME");
+  if (home && posix_is_absolute(*home)) return home;
+  return password_database_home();
+}
+
+std::optional<std::string> PosixPlatform::env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string PosixPlatform::default_local_base(const std::string& home) {
+  const auto config_home = env("XDG_CONFIG_HOME");
+  if (config_home && posix_is_absolute(*config_home)) return *config_home;
+  return posix_join(home, ".config");
+}
+
+std::string PosixPlatform::default_roaming_base(const std::string& home) {
+  return default_local_base(home);
+}
+
+bool PosixPlatform::is_link(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::optional<Metadata> PosixPlatform::metadata(const std::string& path, MetadataError* error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (error != nullptr) {
+      *error = errno == ENOENT || errno == ENOTDIR ? MetadataError::NotFound : MetadataError::Other;
+    }
+    return std::nullopt;
+  }
+  Metadata result;
+  result.size = static_cast<std::uint64_t>(info.st_size);
+  result.is_directory = S_ISDIR(info.st_mode);
+  // tv_sec is already the floor: the nanosecond part is never negative.
+  if (info.st_mtim.tv_sec >= 0) result.modified_seconds = info.st_mtim.tv_sec;
+  return result;
+}
+
+bool PosixPlatform::create_directories(const std::string& path) { return make_directories(path); }
+
+std::optional<std::string> PosixPlatform::read_file(const std::string& path) {
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  std::string contents;
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) return contents;
+    contents.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+}
+
+CreatedFile PosixPlatform::create_exclusive(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return {errno == EEXIST ? CreateOutcome::NameTaken : CreateOutcome::Failed, nullptr};
+  }
+  return {CreateOutcome::Created, std::make_unique<PosixFile>(fd)};
+}
+
+std::unique_ptr<OpenFile> PosixPlatform::open_or_create(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixPlatform::replace_file(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  // Once renamed, the target is replaced: a failing directory sync cannot undo
+  // that, so reporting failure would tell the caller the target is untouched
+  // when it is not.
+  if (const auto directory = posix_parent(to)) sync_directory(*directory);
+  return true;
+}
+
+bool PosixPlatform::remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::int64_t PosixPlatform::wall_clock_ns() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+MonotonicTime PosixPlatform::monotonic_now() { return std::chrono::steady_clock::now(); }
+
+std::uint32_t PosixPlatform::random_below(std::uint32_t bound) {
+  thread_local std::mt19937 engine{std::random_device{}()};
+  if (bound == 0) return 0;
+  return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine);
+}
+
+}  // namespace tarvox::platform

@@ -1,0 +1,21 @@
+#pragma once
+// The headless bridge: the window's command bridge without the window. One JSON
+// request per input line, one JSON reply per line:
+//   {"id": <any>, "cmd": "<command>", "args": {<named arguments>}}
+//   {"id": <same>, "ok": true, "result": <value>} | {"id": <same>, "ok": false, "error": "<message>"}
+
+#include <istream>
+#include <ostream>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+
+namespace tarvox::shell {
+
+// Synchronous commands run here, in input order; asynchronous ones on a worker
+// pool and may answer out of order. Returns at end of input once every running
+// command has answered.
+void run_stdio_bridge(app::AppState& state, const app::CommandTable& table, std::istream& in,
+                      std::ostream& out);
+
+}  // namespace tarvox::shell

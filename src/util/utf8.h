@@ -1,0 +1,17 @@
+#pragma once
+// UTF-8 checks shared by the readers and by every message that shows a path.
+
+#include <string>
+#include <string_view>
+
+namespace tarvox::utf8 {
+
+// Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool is_valid(std::string_view bytes);
+
+// The text with every ill-formed sequence replaced by U+FFFD (one replacement
+// per maximal ill-formed subpart, as browsers decode).
+std::string replace_invalid(std::string_view bytes);
+
+}  // namespace tarvox::utf8

@@ -1,0 +1,39 @@
+#pragma once
+// A program a test starts as a separate process (a second instance holding the
+// write lock, a process killed mid-way), with a pipe to its standard input and
+// one from its standard output. Killed and reaped on destruction if still running.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvox::testing {
+
+// TARVOX_TEST_HELPER_DIR + "/" + name: a program built from tests/helpers/.
+std::string helper_program(const std::string& name);
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // One line of its output without the newline; none at the end of output.
+  std::optional<std::string> read_line();
+  // The child sees the end of its input.
+  void close_stdin();
+  void kill(int signal);
+  // Waits for the end of the process; the status as waitpid reports it.
+  int wait();
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+};
+
+}  // namespace tarvox::testing

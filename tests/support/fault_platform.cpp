@@ -1,0 +1,189 @@
+#include "support/fault_platform.h"
+
+#include <utility>
+
+namespace tarvox::testing {
+
+CallMatcher every_call() {
+  return [](const std::string&) { return true; };
+}
+
+CallMatcher path_is(std::string path) {
+  return [path = std::move(path)](const std::string& candidate) { return candidate == path; };
+}
+
+CallMatcher path_ends_with(std::string suffix) {
+  return [suffix = std::move(suffix)](const std::string& candidate) {
+    return candidate.size() >= suffix.size() &&
+           candidate.compare(candidate.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+}
+
+CallMatcher path_contains(std::string part) {
+  return [part = std::move(part)](const std::string& candidate) {
+    return candidate.find(part) != std::string::npos;
+  };
+}
+
+CallMatcher nth_call(int n, CallMatcher among) {
+  return [n, among = std::move(among), seen = 0](const std::string& path) mutable {
+    return among(path) && ++seen == n;
+  };
+}
+
+// Routes the operations of an open file through the owner's log and faults.
+class FaultPlatform::File : public platform::OpenFile {
+ public:
+  File(FaultPlatform& owner, std::unique_ptr<platform::OpenFile> inner, std::string path)
+      : owner_(owner), inner_(std::move(inner)), path_(std::move(path)) {}
+
+  bool write_all(std::string_view bytes) override {
+    return owner_.enter(Op::WriteAll, path_) == Fault::None && inner_->write_all(bytes);
+  }
+  bool flush() override {
+    return owner_.enter(Op::Flush, path_) == Fault::None && inner_->flush();
+  }
+  bool try_lock_exclusive() override {
+    return owner_.enter(Op::TryLock, path_) == Fault::None && inner_->try_lock_exclusive();
+  }
+
+ private:
+  FaultPlatform& owner_;
+  std::unique_ptr<platform::OpenFile> inner_;
+  std::string path_;
+};
+
+FaultPlatform::FaultPlatform(std::optional<std::string> profile) : profile_(std::move(profile)) {}
+
+void FaultPlatform::set_profile(std::optional<std::string> profile) {
+  const std::lock_guard guard(mutex_);
+  profile_ = std::move(profile);
+}
+
+void FaultPlatform::set_env(const std::string& name, std::string value) {
+  const std::lock_guard guard(mutex_);
+  environment_[name] = std::move(value);
+}
+
+void FaultPlatform::fail(Op op, CallMatcher which) {
+  const std::lock_guard guard(mutex_);
+  rules_.push_back({op, std::move(which), Fault::Fail});
+}
+
+void FaultPlatform::take_names(CallMatcher which) {
+  const std::lock_guard guard(mutex_);
+  rules_.push_back({Op::CreateExclusive, std::move(which), Fault::NameTaken});
+}
+
+void FaultPlatform::set_wall_clock_ns(std::int64_t ns) {
+  const std::lock_guard guard(mutex_);
+  wall_clock_ns_ = ns;
+}
+
+void FaultPlatform::advance_monotonic(std::chrono::nanoseconds by) {
+  const std::lock_guard guard(mutex_);
+  monotonic_ += by;
+}
+
+std::vector<Call> FaultPlatform::calls() const {
+  const std::lock_guard guard(mutex_);
+  return calls_;
+}
+
+std::vector<Call> FaultPlatform::calls_of(Op op) const {
+  std::vector<Call> matching;
+  for (Call& call : calls()) {
+    if (call.op == op) matching.push_back(std::move(call));
+  }
+  return matching;
+}
+
+std::size_t FaultPlatform::count(Op op) const { return calls_of(op).size(); }
+
+FaultPlatform::Fault FaultPlatform::enter(Op op, const std::string& path) {
+  const std::lock_guard guard(mutex_);
+  calls_.push_back({op, path});
+  Fault hit = Fault::None;
+  // Every matcher of the operation sees every call, so counting matchers stay
+  // in step even when an earlier rule already hit.
+  for (Rule& rule : rules_) {
+    if (rule.op == op && rule.which(path) && hit == Fault::None) hit = rule.fault;
+  }
+  return hit;
+}
+
+std::unique_ptr<platform::OpenFile> FaultPlatform::wrap(std::unique_ptr<platform::OpenFile> file,
+                                                        const std::string& path) {
+  if (!file) return nullptr;
+  return std::make_unique<File>(*this, std::move(file), path);
+}
+
+std::optional<std::string> FaultPlatform::profile_dir() {
+  const std::lock_guard guard(mutex_);
+  return profile_;
+}
+
+std::optional<std::string> FaultPlatform::env(const std::string& name) {
+  if (enter(Op::Env, name) != Fault::None) return std::nullopt;
+  const std::lock_guard guard(mutex_);
+  const auto found = environment_.find(name);
+  if (found == environment_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool FaultPlatform::is_link(const std::string& path) {
+  return enter(Op::IsLink, path) == Fault::None && PosixPlatform::is_link(path);
+}
+
+std::optional<platform::Metadata> FaultPlatform::metadata(const std::string& path,
+                                                          platform::MetadataError* error) {
+  if (enter(Op::Metadata, path) == Fault::None) return PosixPlatform::metadata(path, error);
+  if (error != nullptr) *error = platform::MetadataError::Other;
+  return std::nullopt;
+}
+
+bool FaultPlatform::create_directories(const std::string& path) {
+  return enter(Op::CreateDirectories, path) == Fault::None &&
+         PosixPlatform::create_directories(path);
+}
+
+std::optional<std::string> FaultPlatform::read_file(const std::string& path) {
+  if (enter(Op::ReadFile, path) != Fault::None) return std::nullopt;
+  return PosixPlatform::read_file(path);
+}
+
+platform::CreatedFile FaultPlatform::create_exclusive(const std::string& path) {
+  switch (enter(Op::CreateExclusive, path)) {
+    case Fault::Fail: return {platform::CreateOutcome::Failed, nullptr};
+    case Fault::NameTaken: return {platform::CreateOutcome::NameTaken, nullptr};
+    case Fault::None: break;
+  }
+  platform::CreatedFile created = PosixPlatform::create_exclusive(path);
+  created.file = wrap(std::move(created.file), path);
+  return created;
+}
+
+std::unique_ptr<platform::OpenFile> FaultPlatform::open_or_create(const std::string& path) {
+  if (enter(Op::OpenOrCreate, path) != Fault::None) return nullptr;
+  return wrap(PosixPlatform::open_or_create(path), path);
+}
+
+bool FaultPlatform::replace_file(const std::string& from, const std::string& to) {
+  return enter(Op::ReplaceFile, to) == Fault::None && PosixPlatform::replace_file(from, to);
+}
+
+bool FaultPlatform::remove_file(const std::string& path) {
+  return enter(Op::RemoveFile, path) == Fault::None && PosixPlatform::remove_file(path);
+}
+
+std::int64_t FaultPlatform::wall_clock_ns() {
+  const std::lock_guard guard(mutex_);
+  return wall_clock_ns_;
+}
+
+platform::MonotonicTime FaultPlatform::monotonic_now() {
+  const std::lock_guard guard(mutex_);
+  return monotonic_;
+}
+
+}  // namespace tarvox::testing

@@ -1,0 +1,38 @@
+#pragma once
+// A private temporary directory per test, standing in for the user's home, so
+// no test ever touches the real home of the machine.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/locations.h"
+
+namespace tarvox::testing {
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string at(const std::string& relative) const;
+
+  // The locations a POSIX user with this home and no overrides gets.
+  ConfigLocations locations() const;
+
+ private:
+  std::string path_;
+};
+
+// Raw file helpers for fixtures and assertions (bypassing the guarded I/O).
+void write_file(const std::string& path, const std::string& bytes);
+std::optional<std::string> read_file(const std::string& path);
+// Names of the entries directly inside a directory, sorted.
+std::vector<std::string> list_dir(const std::string& directory);
+
+}  // namespace tarvox::testing
