@@ -29,20 +29,22 @@ bool changes_nothing(const FileChange& change) {
   return change.before && *change.before == change.after;
 }
 
-// Whether the file still holds exactly what the adapter planned from.
-Result<bool> still_as_planned(platform::Platform& os, const std::string& path,
-                              const std::optional<std::string>& before) {
+// The file must still hold exactly what the adapter planned from; the message
+// tells at which moment another program was caught.
+Status still_as_planned(platform::Platform& os, const std::string& path,
+                        const std::optional<std::string>& before, const char* changed_message) {
   auto current = read_config(os, path);
   if (!current) return fail(std::move(current.error()));
-  return *current == before;
+  if (*current != before) return fail(changed_message);
+  return {};
 }
 
 Status check_untouched_since_planning(platform::Platform& os, const ConfigLocations& locations,
                                       const std::vector<FileChange>& changes) {
   for (const FileChange& change : changes) {
-    auto same = still_as_planned(os, path_of(locations, change.kind), change.before);
-    if (!same) return fail(std::move(same.error()));
-    if (!*same) return fail(kChangedBeforeStart);
+    auto same =
+        still_as_planned(os, path_of(locations, change.kind), change.before, kChangedBeforeStart);
+    if (!same) return same;
   }
   return {};
 }
@@ -102,9 +104,9 @@ Status write_files(platform::Platform& os, const ConfigLocations& locations,
                    const std::vector<FileChange>& changes) {
   for (const FileChange& change : changes) {
     const std::string path = path_of(locations, change.kind);
-    auto same = still_as_planned(os, path, change.before);
-    if (!same) return fail(std::move(same.error()));
-    if (!*same) return fail(kChangedDuringWrite);
+    if (auto same = still_as_planned(os, path, change.before, kChangedDuringWrite); !same) {
+      return same;
+    }
     if (auto written = write_config(os, path, change.after); !written) return written;
   }
   return {};
