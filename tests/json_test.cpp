@@ -41,10 +41,13 @@ TEST_P(ReadTest, KeepsTheDocument) {
 INSTANTIATE_TEST_SUITE_P(
     Json, ReadTest,
     testing::Values(
-        ReadCase{"member_order", R"({"zeta": 1, "alpha": 2, "mid": 3})", R"({"zeta":1,"alpha":2,"mid":3})"},
+        ReadCase{"member_order", R"({"zeta": 1, "alpha": 2, "mid": 3})",
+                 R"({"zeta":1,"alpha":2,"mid":3})"},
         ReadCase{"duplicate_first_place_last_value", R"({"a": 1, "b": 2, "a": 3})", R"({"a":3,"b":2})"},
-        ReadCase{"nested", " [ {\"x\": [true, false, null]}, {}, [] ] \r\n", R"([{"x":[true,false,null]},{},[]])"},
-        ReadCase{"escapes", R"(["\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00"])", "[\"\\\"\\\\/\\b\\f\\n\\r\\t\xC3\xA9\xF0\x9F\x98\x80\"]"},
+        ReadCase{"nested", " [ {\"x\": [true, false, null]}, {}, [] ] \r\n",
+                 R"([{"x":[true,false,null]},{},[]])"},
+        ReadCase{"escapes", R"(["\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00"])",
+                 "[\"\\\"\\\\/\\b\\f\\n\\r\\t\xC3\xA9\xF0\x9F\x98\x80\"]"},
         ReadCase{"raw_utf8", "\"caf\xC3\xA9\"", "\"caf\xC3\xA9\""},
         ReadCase{"numbers", "[0, -0, -12, 1.50, 1e2, -2.5E-3]", "[0,0,-12,1.5,100.0,-0.0025]"},
         ReadCase{"largest_integers", "[18446744073709551615, -9223372036854775808]",
@@ -54,14 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Json, DuplicatesInLargeObjectsKeepFirstPlace) {
   std::string text = "{";
-  for (int key = 0; key < 100; ++key) text += "\"k" + std::to_string(key) + "\":" + std::to_string(key) + ",";
-  text += R"("k3":"last"})";
+  for (int key = 0; key < 100; ++key) {
+    text += "\"k" + std::to_string(key) + "\":" + std::to_string(key) + ",";
+  }
+  text += R"("k3":"last 3","k70":"last 70"})";
   const auto value = parse(text);
   ASSERT_TRUE(value);
   EXPECT_EQ(value->size(), 100u);
-  const auto third = std::next(value->begin(), 3);
-  EXPECT_EQ(third.key(), "k3");
-  EXPECT_EQ(*third, "last");
+  const auto position_of = [&](const char* name) {
+    return std::distance(value->begin(), value->find(name));
+  };
+  EXPECT_EQ(position_of("k3"), 3);
+  EXPECT_EQ(position_of("k70"), 70);
+  EXPECT_EQ(value->at("k3"), "last 3");
+  EXPECT_EQ(value->at("k70"), "last 70");
 }
 
 TEST(Json, NumberKinds) {
@@ -108,7 +117,8 @@ constexpr std::string_view kAfterValue = "unexpected data after the value";
 INSTANTIATE_TEST_SUITE_P(
     Json, RefuseTest,
     testing::Values(
-        RefuseCase{"empty", "", kEnd}, RefuseCase{"blank", " \n", kEnd},
+        RefuseCase{"empty", "", kEnd},
+        RefuseCase{"blank", " \n", kEnd},
         RefuseCase{"byte_order_mark", "\xEF\xBB\xBF{}", "byte order mark not allowed"},
         RefuseCase{"trailing_comma_object", R"({"a": 1,})", "expected a member name"},
         RefuseCase{"trailing_comma_array", "[1,]", kNoValue},
@@ -123,10 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"raw_control_character", "\"a\tb\"", "control character in string"},
         RefuseCase{"unknown_escape", R"("\x41")", "invalid escape in string"},
         RefuseCase{"short_unicode_escape", R"("\u00e")", "invalid \\u escape"},
-        RefuseCase{"unterminated_string", R"({"a)", kEnd}, RefuseCase{"single_quotes", "['a']", kNoValue},
+        RefuseCase{"unterminated_string", R"({"a)", kEnd},
+        RefuseCase{"single_quotes", "['a']", kNoValue},
         RefuseCase{"leading_zero", "012", "leading zero in number"},
-        RefuseCase{"bare_fraction", "1.x", "invalid number"}, RefuseCase{"plus_sign", "+1", kNoValue},
-        RefuseCase{"nan", "NaN", kNoValue}, RefuseCase{"double_overflow", "1e400", "number out of range"},
+        RefuseCase{"bare_fraction", "1.x", "invalid number"},
+        RefuseCase{"plus_sign", "+1", kNoValue},
+        RefuseCase{"nan", "NaN", kNoValue},
+        RefuseCase{"double_overflow", "1e400", "number out of range"},
         RefuseCase{"partial_literal", "tru", "invalid literal"},
         RefuseCase{"missing_colon", R"({"a" 1})", "expected ':'"},
         RefuseCase{"unquoted_name", "{a: 1}", "expected a member name"},

@@ -27,11 +27,11 @@ class OpenContainer {
 
   bool is_object() const { return is_object_; }
   char closing() const { return is_object_ ? '}' : ']'; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  void set_name(std::string name) { object_.set_name(std::move(name)); }
 
   void add(Value element) {
     if (is_object_) {
-      object_.add(std::move(name_), std::move(element));
+      object_.add(std::move(element));
     } else {
       array_.push_back(std::move(element));
     }
@@ -41,7 +41,6 @@ class OpenContainer {
 
  private:
   bool is_object_;
-  std::string name_;
   ObjectBuilder object_;
   Value::array_t array_;
 };

@@ -1,5 +1,7 @@
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "formats/json/json.h"
 #include "util/utf8.h"
