@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/arguments.h"
+#include "app/discover_models.h"
 
 namespace tarvox::app {
 namespace {
@@ -65,7 +66,7 @@ Result<PreparedCall> CommandTable::prepare(AppState& state, std::string_view com
 
 void register_commands(CommandTable& table) {
   // Each module adds its handler here as it lands.
-  (void)table;
+  table.register_discover_models(discover_models);
 }
 
 }  // namespace tarvox::app
