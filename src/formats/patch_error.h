@@ -46,9 +46,6 @@ struct PatchError {
 ParseFailure parse_failure_at(std::string file_path, std::string_view text,
                               std::size_t byte_offset, std::string detail);
 
-// Offset of the first byte that does not start a well-formed UTF-8 sequence.
-std::optional<std::size_t> first_invalid_utf8(std::string_view text);
-
 // The "不是 UTF-8 文本" failure at the first ill-formed byte, or none when
 // `text` is well-formed UTF-8.
 std::optional<PatchError> check_utf8(const std::string& file_path, std::string_view text);

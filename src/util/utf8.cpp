@@ -47,15 +47,21 @@ std::size_t sequence_length(std::string_view s, std::size_t pos, std::size_t& co
 
 }  // namespace
 
-bool is_valid(std::string_view bytes) {
+std::optional<std::size_t> first_invalid(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     std::size_t consumed = 0;
-    if (sequence_length(bytes, pos, consumed) == 0) return false;
+    if (sequence_length(bytes, pos, consumed) == 0) return pos;
     pos += consumed;
   }
-  return true;
+  return std::nullopt;
 }
+
+bool is_valid(std::string_view bytes) { return !first_invalid(bytes).has_value(); }
 
 std::string replace_invalid(std::string_view bytes) {
   std::string out;

@@ -1,6 +1,8 @@
 #pragma once
 // UTF-8 checks shared by the readers and by every message that shows a path.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,10 @@ namespace tarvox::utf8 {
 // Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates,
 // nothing above U+10FFFF.
 bool is_valid(std::string_view bytes);
+
+// Offset of the first byte that does not begin a well-formed sequence; none
+// when the whole text is well-formed.
+std::optional<std::size_t> first_invalid(std::string_view bytes);
 
 // The text with every ill-formed sequence replaced by U+FFFD (one replacement
 // per maximal ill-formed subpart, as browsers decode).

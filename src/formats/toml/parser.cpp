@@ -13,6 +13,7 @@
 #include "formats/toml/scanner.h"
 #include "formats/toml/table_rules.h"
 #include "formats/toml/toml.h"
+#include "util/utf8.h"
 
 namespace tarvox::toml {
 namespace {
@@ -77,7 +78,7 @@ void Parser::skip_blanks() {
 
 tl::expected<Document, SyntaxError> Parser::run() {
   if (text_.size() > kMaxTextSize) return tl::unexpected(SyntaxError{0, "text too large"});
-  if (const auto bad = patch::first_invalid_utf8(text_)) {
+  if (const auto bad = utf8::first_invalid(text_)) {
     return tl::unexpected(SyntaxError{*bad, "invalid UTF-8"});
   }
   if (text_.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
