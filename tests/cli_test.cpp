@@ -49,6 +49,21 @@ TEST_F(CliTest, StdioAnswersEveryLineAndExitsAtEndOfInput) {
   EXPECT_TRUE(testing::list_dir(home.path()).empty());
 }
 
+TEST_F(CliTest, StdioRefusesArgumentsThatDoNotDecode) {
+  const auto result = run(
+      {"--stdio"},
+      R"({"id":1,"cmd":"discover_models","args":{"input":{"client":"codex","apiKey":"k"}}})" "\n"
+      R"({"id":2,"cmd":"discover_models","args":{"input":{"client":"Codex","apiKey":"k","baseUrl":"u"}}})" "\n"
+      R"({"id":3,"cmd":"discover_models","args":{"input":{"client":"codex","apiKey":1,"baseUrl":"u"}}})" "\n"
+      R"({"id":4,"cmd":"discover_models","args":{"input":{"client":"codex","apiKey":"k","baseUrl":"u","x":0}}})" "\n");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
+            R"({"id":1,"ok":false,"error":"参数无效：缺少 input.baseUrl。"})" "\n"
+            R"({"id":2,"ok":false,"error":"参数无效：input.client 不是已知的客户端。"})" "\n"
+            R"({"id":3,"ok":false,"error":"参数无效：input.apiKey 的类型不对。"})" "\n"
+            R"({"id":4,"ok":false,"error":"参数无效：input 含有多余的键。"})" "\n");
+}
+
 TEST_F(CliTest, BadLocationOverrideEndsStartUp) {
   const auto result = run({"--stdio"}, "", {"CLAUDE_CONFIG_DIR=relative/dir", "CODEX_HOME=x"});
   EXPECT_EQ(result.exit_code, 1);
