@@ -5,7 +5,7 @@
 
 #include "formats/url/host.h"
 #include "formats/url/percent_encode.h"
-#include "formats/url/special_scheme.h"
+#include "formats/url/schemes.h"
 #include "util/utf8.h"
 
 namespace tarvox::url {

@@ -1,4 +1,4 @@
-#include "formats/url/special_scheme.h"
+#include "formats/url/schemes.h"
 
 #include <array>
 
