@@ -128,12 +128,41 @@ TEST(Paths, PosixSamePathComparesComponents) {
   for (const auto& c : cases) EXPECT_EQ(posix_same_path(c.a, c.b), c.same) << c.a << " ~ " << c.b;
 }
 
+struct SplitCase {
+  std::string value;
+  std::vector<std::string> entries;
+};
+
+TEST(Paths, WindowsSearchPathSplitsAtSemicolonsOutsideQuotes) {
+  const std::vector<SplitCase> cases = {
+      {R"(C:\bin;D:\tools)", {R"(C:\bin)", R"(D:\tools)"}},
+      {R"(C:\bin;;rel;)", {R"(C:\bin)", "", "rel", ""}},
+      {R"("C:\a;b";D:\c)", {R"(C:\a;b)", R"(D:\c)"}},
+      {R"(C:\x"y"z)", {R"(C:\xyz)"}},
+      {R"("C:\open;end)", {R"(C:\open;end)"}},
+      {"C:/a:b", {"C:/a:b"}},
+      {"", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows_split_search_path(c.value), c.entries) << c.value;
+}
+
+TEST(Paths, PosixSearchPathSplitsAtEveryColon) {
+  const std::vector<SplitCase> cases = {
+      {"/usr/bin:/bin", {"/usr/bin", "/bin"}},
+      {":/a::rel:", {"", "/a", "", "rel", ""}},
+      {R"("/a:b";c)", {R"("/a)", R"(b";c)"}},
+      {"", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(posix_split_search_path(c.value), c.entries) << c.value;
+}
+
 TEST(Paths, NativeRulesArePosixHere) {
   EXPECT_FALSE(is_absolute(R"(C:\x)"));
   EXPECT_TRUE(is_absolute("/x"));
   EXPECT_EQ(join("/home/ann", ".codex"), "/home/ann/.codex");
   EXPECT_EQ(parent("/home/ann/.codex"), "/home/ann");
   EXPECT_TRUE(same_path("/a//b", "/a/b"));
+  EXPECT_EQ(split_search_path("/a;b:/c"), (std::vector<std::string>{"/a;b", "/c"}));
 }
 
 TEST(Paths, DisplayReplacesInvalidUtf8) {

@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include "app/app_status.h"
 #include "app/arguments.h"
 #include "app/discover_models.h"
+#include "app/import_config.h"
 
 namespace tarvox::app {
 namespace {
@@ -66,7 +68,9 @@ Result<PreparedCall> CommandTable::prepare(AppState& state, std::string_view com
 
 void register_commands(CommandTable& table) {
   // Each module adds its handler here as it lands.
+  table.register_app_status(app_status);
   table.register_discover_models(discover_models);
+  table.register_import_config(import_config);
 }
 
 }  // namespace tarvox::app

@@ -7,6 +7,7 @@
 
 #include "detect/compatibility.h"
 #include "formats/json/json.h"
+#include "import/import_result.h"
 #include "station/model_entry.h"
 #include "storage/client.h"
 
@@ -38,16 +39,7 @@ struct DiscoveryResult {
   std::vector<ModelEntry> models;
 };
 
-struct ImportResult {
-  Client client = Client::Claude;
-  std::string model;
-  std::vector<std::string> selected_models;
-  std::string base_url;
-  bool changed = false;
-  std::string config_path;
-  std::vector<std::string> next_steps;
-  std::vector<std::string> warnings;
-};
+using tarvox::ImportResult;
 
 struct ClientStatus {
   Client client = Client::Claude;

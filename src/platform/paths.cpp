@@ -146,6 +146,33 @@ bool posix_same_path(std::string_view a, std::string_view b) {
   return comparable(a, is_posix_separator, 1) == comparable(b, is_posix_separator, 1);
 }
 
+std::vector<std::string> windows_split_search_path(std::string_view value) {
+  std::vector<std::string> entries(1);
+  bool quoted = false;
+  for (const char c : value) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      entries.emplace_back();
+    } else {
+      entries.back() += c;
+    }
+  }
+  return entries;
+}
+
+std::vector<std::string> posix_split_search_path(std::string_view value) {
+  std::vector<std::string> entries(1);
+  for (const char c : value) {
+    if (c == ':') {
+      entries.emplace_back();
+    } else {
+      entries.back() += c;
+    }
+  }
+  return entries;
+}
+
 bool is_absolute(std::string_view path) {
   return kWindows ? windows_is_absolute(path) : posix_is_absolute(path);
 }
@@ -160,6 +187,10 @@ std::optional<std::string> parent(std::string_view path) {
 
 bool same_path(std::string_view a, std::string_view b) {
   return kWindows ? windows_same_path(a, b) : posix_same_path(a, b);
+}
+
+std::vector<std::string> split_search_path(std::string_view value) {
+  return kWindows ? windows_split_search_path(value) : posix_split_search_path(value);
 }
 
 std::string display(std::string_view path) { return utf8::replace_invalid(path); }

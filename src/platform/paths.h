@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvox::platform {
 
@@ -30,10 +31,16 @@ std::optional<std::string> posix_parent(std::string_view path);
 bool windows_same_path(std::string_view a, std::string_view b);
 bool posix_same_path(std::string_view a, std::string_view b);
 
+// The entries of a PATH value, in order, empty ones included. Windows splits at
+// ';' outside double quotes and drops the quotes; POSIX splits at ':'.
+std::vector<std::string> windows_split_search_path(std::string_view value);
+std::vector<std::string> posix_split_search_path(std::string_view value);
+
 bool is_absolute(std::string_view path);
 std::string join(std::string_view directory, std::string_view relative);
 std::optional<std::string> parent(std::string_view path);
 bool same_path(std::string_view a, std::string_view b);
+std::vector<std::string> split_search_path(std::string_view value);
 
 // A path as it appears inside a message: invalid UTF-8 shown as U+FFFD.
 std::string display(std::string_view path);

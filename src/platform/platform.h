@@ -5,11 +5,13 @@
 // failures or to move the clocks.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvox::platform {
 
@@ -47,6 +49,34 @@ struct CreatedFile {
 
 using MonotonicTime = std::chrono::steady_clock::time_point;
 
+// A program started by the core; killed and reaped on destruction if it still runs.
+class ChildProgram {
+ public:
+  enum class State { Running, Exited, Unknown };
+  struct Poll {
+    State state = State::Unknown;
+    int exit_code = -1;  // set when Exited
+  };
+
+  virtual ~ChildProgram() = default;
+  // Asks without waiting whether the program has ended.
+  virtual Poll poll() = 0;
+  // Ends the program and waits until it is gone.
+  virtual void kill_and_reap() = 0;
+  // Its standard output to the end; none when more than `limit` bytes
+  // arrive or reading fails. Called once it has exited: what a process it left
+  // behind writes later is not waited for.
+  virtual std::optional<std::string> read_output(std::size_t limit) = 0;
+};
+
+enum class RegistryHive { LocalMachine, CurrentUser };
+enum class RegistryValueType { String, ExpandString, Dword, Other };
+
+struct RegistryValue {
+  std::string name;
+  RegistryValueType type = RegistryValueType::Other;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -80,10 +110,36 @@ class Platform {
   virtual bool replace_file(const std::string& from, const std::string& to) = 0;
   virtual bool remove_file(const std::string& path) = 0;
 
+  // --- directories and programs
+  // The names of a directory's entries in the order the system lists them;
+  // entries that cannot be read are left out. None when it cannot be listed.
+  virtual std::optional<std::vector<std::string>> list_directory(const std::string& path) = 0;
+  // Where the client programs are looked for, in order: the PATH entries (split
+  // the platform's way, non-absolute ones dropped), then the usual per-user
+  // install folders under `home`.
+  virtual std::vector<std::string> program_search_dirs(const std::string& home) = 0;
+  // The file in `directory` that runs as the program `name`, if there is one.
+  virtual std::optional<std::string> find_program(const std::string& directory,
+                                                  const std::string& name) = 0;
+  // Starts `program` with `arguments`, its environment this process's plus
+  // `extra_environment` (NAME=value), no console, standard input and error on
+  // the null device, standard output on a pipe. None when it cannot start.
+  virtual std::unique_ptr<ChildProgram> start_program(
+      const std::string& program, const std::vector<std::string>& arguments,
+      const std::vector<std::string>& extra_environment) = 0;
+
+  // --- organisation policy
+  // The values of HKLM/HKCU `subkey` (64-bit view); none when the key cannot be
+  // opened. Values that cannot be read are left out. Systems without a
+  // registry have no policy key.
+  virtual std::optional<std::vector<RegistryValue>> policy_values(RegistryHive hive,
+                                                                  const std::string& subkey) = 0;
+
   // --- clocks
   // Nanoseconds since 1970-01-01 UTC (negative before it).
   virtual std::int64_t wall_clock_ns() = 0;
   virtual MonotonicTime monotonic_now() = 0;
+  virtual void sleep_for(std::chrono::milliseconds duration) = 0;
 
   // --- randomness for names that must not collide (not for secrets)
   virtual std::uint32_t random_below(std::uint32_t bound) = 0;
@@ -104,8 +160,18 @@ class PosixPlatform : public Platform {
   std::unique_ptr<OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
   bool remove_file(const std::string& path) override;
+  std::optional<std::vector<std::string>> list_directory(const std::string& path) override;
+  std::vector<std::string> program_search_dirs(const std::string& home) override;
+  std::optional<std::string> find_program(const std::string& directory,
+                                          const std::string& name) override;
+  std::unique_ptr<ChildProgram> start_program(
+      const std::string& program, const std::vector<std::string>& arguments,
+      const std::vector<std::string>& extra_environment) override;
+  std::optional<std::vector<RegistryValue>> policy_values(RegistryHive hive,
+                                                          const std::string& subkey) override;
   std::int64_t wall_clock_ns() override;
   MonotonicTime monotonic_now() override;
+  void sleep_for(std::chrono::milliseconds duration) override;
   std::uint32_t random_below(std::uint32_t bound) override;
 };
 

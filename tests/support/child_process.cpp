@@ -38,6 +38,19 @@ std::string helper_program(const std::string& name) {
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+  start(program, arguments, environ);
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment) {
+  std::vector<char*> entries;
+  for (const std::string& entry : environment) entries.push_back(const_cast<char*>(entry.c_str()));
+  entries.push_back(nullptr);
+  start(program, arguments, entries.data());
+}
+
+void ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
+                         char* const* environment) {
   Pipe input = make_pipe();
   Pipe output = make_pipe();
   posix_spawn_file_actions_t actions;
@@ -49,7 +62,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environment);
   ::posix_spawn_file_actions_destroy(&actions);
 
   close_fd(input.read_end);
@@ -82,6 +95,16 @@ std::optional<std::string> ChildProcess::read_line() {
     if (got <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
     if (byte == '\n') return line;
     line += byte;
+  }
+}
+
+void ChildProcess::write(const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = ::write(stdin_fd_, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw std::runtime_error("cannot write to the child");
+    written += static_cast<std::size_t>(put);
   }
 }
 

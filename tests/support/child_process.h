@@ -17,12 +17,17 @@ std::string helper_program(const std::string& name);
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+  // The same with exactly `environment` (NAME=value entries) instead of this process's.
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // One line of its output without the newline; none at the end of output.
   std::optional<std::string> read_line();
+  // Writes every byte to the child's standard input.
+  void write(const std::string& bytes);
   // The child sees the end of its input.
   void close_stdin();
   void kill(int signal);
@@ -34,6 +39,9 @@ class ChildProcess {
   int status_ = 0;
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
+
+  void start(const std::string& program, const std::vector<std::string>& arguments,
+             char* const* environment);
 };
 
 }  // namespace tarvox::testing

@@ -53,6 +53,27 @@ class FaultPlatform::File : public platform::OpenFile {
   std::string path_;
 };
 
+// Routes the polls of a started program through the owner's log and faults.
+class FaultPlatform::Child : public platform::ChildProgram {
+ public:
+  Child(FaultPlatform& owner, std::unique_ptr<platform::ChildProgram> inner, std::string program)
+      : owner_(owner), inner_(std::move(inner)), program_(std::move(program)) {}
+
+  Poll poll() override {
+    if (owner_.enter(Op::PollProgram, program_) != Fault::None) return {State::Unknown, -1};
+    return inner_->poll();
+  }
+  void kill_and_reap() override { inner_->kill_and_reap(); }
+  std::optional<std::string> read_output(std::size_t limit) override {
+    return inner_->read_output(limit);
+  }
+
+ private:
+  FaultPlatform& owner_;
+  std::unique_ptr<platform::ChildProgram> inner_;
+  std::string program_;
+};
+
 FaultPlatform::FaultPlatform(std::optional<std::string> profile) : profile_(std::move(profile)) {}
 
 void FaultPlatform::set_profile(std::optional<std::string> profile) {
@@ -73,6 +94,12 @@ void FaultPlatform::fail(Op op, CallMatcher which) {
 void FaultPlatform::take_names(CallMatcher which) {
   const std::lock_guard guard(mutex_);
   rules_.push_back({Op::CreateExclusive, std::move(which), Fault::NameTaken});
+}
+
+void FaultPlatform::set_policy_values(
+    platform::RegistryHive hive, std::optional<std::vector<platform::RegistryValue>> values) {
+  const std::lock_guard guard(mutex_);
+  policy_[hive] = std::move(values);
 }
 
 void FaultPlatform::set_wall_clock_ns(std::int64_t ns) {
@@ -176,6 +203,28 @@ bool FaultPlatform::remove_file(const std::string& path) {
   return enter(Op::RemoveFile, path) == Fault::None && PosixPlatform::remove_file(path);
 }
 
+std::optional<std::vector<std::string>> FaultPlatform::list_directory(const std::string& path) {
+  if (enter(Op::ListDirectory, path) != Fault::None) return std::nullopt;
+  return PosixPlatform::list_directory(path);
+}
+
+std::unique_ptr<platform::ChildProgram> FaultPlatform::start_program(
+    const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& extra_environment) {
+  if (enter(Op::StartProgram, program) != Fault::None) return nullptr;
+  auto child = PosixPlatform::start_program(program, arguments, extra_environment);
+  if (!child) return nullptr;
+  return std::make_unique<Child>(*this, std::move(child), program);
+}
+
+std::optional<std::vector<platform::RegistryValue>> FaultPlatform::policy_values(
+    platform::RegistryHive hive, const std::string& subkey) {
+  if (enter(Op::PolicyValues, subkey) != Fault::None) return std::nullopt;
+  const std::lock_guard guard(mutex_);
+  const auto found = policy_.find(hive);
+  return found == policy_.end() ? std::nullopt : found->second;
+}
+
 std::int64_t FaultPlatform::wall_clock_ns() {
   const std::lock_guard guard(mutex_);
   return wall_clock_ns_;
@@ -184,6 +233,11 @@ std::int64_t FaultPlatform::wall_clock_ns() {
 platform::MonotonicTime FaultPlatform::monotonic_now() {
   const std::lock_guard guard(mutex_);
   return monotonic_;
+}
+
+void FaultPlatform::sleep_for(std::chrono::milliseconds duration) {
+  PosixPlatform::sleep_for(duration);
+  advance_monotonic(duration);
 }
 
 }  // namespace tarvox::testing

@@ -30,6 +30,10 @@ enum class Op {
   WriteAll,  // file operations: path of the file
   Flush,
   TryLock,
+  ListDirectory,
+  StartProgram,  // path: the program
+  PollProgram,   // path: the program; a fault makes the poll answer Unknown
+  PolicyValues,  // path: the subkey
 };
 
 struct Call {
@@ -64,6 +68,11 @@ class FaultPlatform : public platform::PosixPlatform {
   // The matched calls of create_exclusive report the name as taken.
   void take_names(CallMatcher which = every_call());
 
+  // What policy_values answers for a hive (for every subkey); none (no key)
+  // unless a test sets it.
+  void set_policy_values(platform::RegistryHive hive,
+                         std::optional<std::vector<platform::RegistryValue>> values);
+
   void set_wall_clock_ns(std::int64_t ns);
   void advance_monotonic(std::chrono::nanoseconds by);
 
@@ -82,11 +91,21 @@ class FaultPlatform : public platform::PosixPlatform {
   std::unique_ptr<platform::OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
   bool remove_file(const std::string& path) override;
+  std::optional<std::vector<std::string>> list_directory(const std::string& path) override;
+  std::unique_ptr<platform::ChildProgram> start_program(
+      const std::string& program, const std::vector<std::string>& arguments,
+      const std::vector<std::string>& extra_environment) override;
+  std::optional<std::vector<platform::RegistryValue>> policy_values(
+      platform::RegistryHive hive, const std::string& subkey) override;
   std::int64_t wall_clock_ns() override;
   platform::MonotonicTime monotonic_now() override;
+  // Really sleeps, and moves the fake monotonic clock by the same amount, so
+  // loops that wait for a deadline still reach it.
+  void sleep_for(std::chrono::milliseconds duration) override;
 
  private:
   class File;
+  class Child;
   enum class Fault { None, Fail, NameTaken };
   struct Rule {
     Op op;
@@ -104,6 +123,7 @@ class FaultPlatform : public platform::PosixPlatform {
   std::map<std::string, std::string> environment_;
   std::vector<Rule> rules_;
   std::vector<Call> calls_;
+  std::map<platform::RegistryHive, std::optional<std::vector<platform::RegistryValue>>> policy_;
   std::int64_t wall_clock_ns_ = 1'700'000'000'000'000'000;
   platform::MonotonicTime monotonic_{};
 };

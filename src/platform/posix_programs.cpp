@@ -1,0 +1,38 @@
+// Where the client programs are looked for, and the organisation policy that
+// this system does not have.
+
+#include <sys/stat.h>
+
+#include "platform/paths.h"
+#include "platform/platform.h"
+
+namespace tarvox::platform {
+
+std::vector<std::string> PosixPlatform::program_search_dirs(const std::string& home) {
+  std::vector<std::string> candidates;
+  if (const auto path = env("PATH")) candidates = posix_split_search_path(*path);
+  candidates.push_back(posix_join(home, ".local/bin"));
+  std::vector<std::string> directories;
+  for (std::string& candidate : candidates) {
+    // A relative entry would depend on the working directory of the moment.
+    if (posix_is_absolute(candidate)) directories.push_back(std::move(candidate));
+  }
+  return directories;
+}
+
+std::optional<std::string> PosixPlatform::find_program(const std::string& directory,
+                                                       const std::string& name) {
+  std::string candidate = posix_join(directory, name);
+  struct stat info {};
+  if (::stat(candidate.c_str(), &info) != 0) return std::nullopt;
+  const bool executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  if (!S_ISREG(info.st_mode) || !executable) return std::nullopt;
+  return candidate;
+}
+
+std::optional<std::vector<RegistryValue>> PosixPlatform::policy_values(RegistryHive,
+                                                                       const std::string&) {
+  return std::nullopt;
+}
+
+}  // namespace tarvox::platform

@@ -1,0 +1,50 @@
+#include "support/bridge_session.h"
+
+#include <stdexcept>
+
+namespace tarvox::testing {
+
+BridgeSession::BridgeSession(const TempHome& home, const std::string& path_variable)
+    : child_(TARVOX_BINARY, {"--stdio"}, {"HOME=" + home.path(), "PATH=" + path_variable}) {}
+
+json::Value BridgeSession::call(const std::string& command, const json::Value& args) {
+  json::Value request = json::Value::object();
+  const int id = next_id_++;
+  request["id"] = id;
+  request["cmd"] = command;
+  request["args"] = args;
+  child_.write(json::write_compact(request).value() + "\n");
+  const auto line = child_.read_line();
+  if (!line) throw std::runtime_error("the bridge ended without a reply");
+  transcript_ += *line + "\n";
+  auto reply = json::parse(*line);
+  if (!reply || (*reply)["id"] != id) throw std::runtime_error("unexpected reply line");
+  return *reply;
+}
+
+std::string BridgeSession::discover(const std::string& client, const std::string& api_key,
+                                    const std::string& base_url) {
+  json::Value input = json::Value::object();
+  input["client"] = client;
+  input["apiKey"] = api_key;
+  input["baseUrl"] = base_url;
+  json::Value args = json::Value::object();
+  args["input"] = input;
+  const json::Value reply = call("discover_models", args);
+  if (!reply["ok"].get<bool>()) return "error: " + reply["error"].get<std::string>();
+  return reply["result"]["discoveryId"].get<std::string>();
+}
+
+json::Value BridgeSession::import(const std::string& discovery_id,
+                                  const std::vector<std::string>& selected,
+                                  const std::string& default_model) {
+  json::Value input = json::Value::object();
+  input["discoveryId"] = discovery_id;
+  input["selectedModels"] = selected;
+  input["defaultModel"] = default_model;
+  json::Value args = json::Value::object();
+  args["input"] = input;
+  return call("import_config", args);
+}
+
+}  // namespace tarvox::testing
