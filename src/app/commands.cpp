@@ -6,6 +6,8 @@
 #include "app/arguments.h"
 #include "app/discover_models.h"
 #include "app/import_config.h"
+#include "app/restore_config.h"
+#include "app/restore_points.h"
 
 namespace tarvox::app {
 namespace {
@@ -71,6 +73,8 @@ void register_commands(CommandTable& table) {
   table.register_app_status(app_status);
   table.register_discover_models(discover_models);
   table.register_import_config(import_config);
+  table.register_restore_points(restore_points);
+  table.register_restore_config(restore_config);
 }
 
 }  // namespace tarvox::app

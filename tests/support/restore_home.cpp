@@ -1,0 +1,54 @@
+#include "support/restore_home.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "storage/write_lock.h"
+
+namespace tarvox::testing {
+
+bool HookPlatform::replace_file(const std::string& from, const std::string& to) {
+  const bool replaced = FaultPlatform::replace_file(from, to);
+  if (replaced && after_replace) after_replace(to);
+  return replaced;
+}
+
+RestoreHome::RestoreHome() = default;
+
+void RestoreHome::put(FileKind kind, const std::string& text) const {
+  write_file(path(kind), text);
+}
+
+void RestoreHome::remove(FileKind kind) const { std::filesystem::remove(path(kind)); }
+
+std::optional<std::string> RestoreHome::on_disk(FileKind kind) const {
+  return read_file(path(kind));
+}
+
+Result<ApplyOutcome> RestoreHome::import(Client client, std::vector<FileChange> changes) {
+  auto lock = acquire_write_lock(os, locations);
+  if (!lock) return fail(lock.error());
+  return apply_changes(os, locations, client, std::move(changes));
+}
+
+void RestoreHome::interrupt_import(Client client, std::vector<FileChange> changes) {
+  // Every write but the pending record's fails, and so does the rollback's
+  // removal of that record: nothing else changes.
+  FaultPlatform crashing(home.path());
+  crashing.set_wall_clock_ns(os.wall_clock_ns());
+  const auto is_pending = [](const std::string& path) { return path.ends_with(".pending.json"); };
+  crashing.fail(Op::ReplaceFile,
+                [is_pending](const std::string& path) { return !is_pending(path); });
+  crashing.fail(Op::RemoveFile, is_pending);
+  auto lock = acquire_write_lock(crashing, locations);
+  if (!lock) throw std::runtime_error("the write lock is held");
+  if (apply_changes(crashing, locations, client, std::move(changes))) {
+    throw std::runtime_error("the interrupted import went through");
+  }
+}
+
+std::vector<std::string> RestoreHome::recovery_files() const {
+  return list_dir(recovery_dir(locations));
+}
+
+}  // namespace tarvox::testing
