@@ -11,6 +11,7 @@
 #include "support/bridge_session.h"
 #include "support/child_process.h"
 #include "support/fake_station.h"
+#include "support/station_home.h"
 #include "support/temp_home.h"
 
 namespace tarvox {
@@ -35,9 +36,9 @@ std::string expand(std::string text, const std::map<std::string, std::string>& v
   return text;
 }
 
-class ImportE2eTest : public ::testing::Test {
+class ImportE2eTest : public ::testing::Test, protected testing::StationHome {
  protected:
-  ImportE2eTest() { testing::serve_catalog(station.routes(), "/v1/models", kCatalog); }
+  ImportE2eTest() : StationHome(kCatalog) {}
 
   std::string path(FileKind kind) const { return path_of(locations, kind); }
   std::string expanded(const std::string& text) const {
@@ -59,16 +60,6 @@ class ImportE2eTest : public ::testing::Test {
     EXPECT_EQ(bridge.transcript().find(kKey), std::string::npos);
     return reply;
   }
-
-  // Table tests start each case in a home of its own.
-  void fresh_home() {
-    home = std::make_unique<testing::TempHome>();
-    locations = home->locations();
-  }
-
-  testing::FakeStation station;
-  std::unique_ptr<testing::TempHome> home = std::make_unique<testing::TempHome>();
-  ConfigLocations locations = home->locations();
 };
 
 const std::vector<std::string> kTwoClaudeModels = {"claude-sonnet-4-5", "claude-opus-4-1"};

@@ -31,21 +31,8 @@ constexpr const char* kCopyTooLarge = "当前配置备份超过大小限制，�
 constexpr std::int64_t kClockSeconds = 1'700'000'000;
 const std::string kCodexCopy = "codex-1700000000000000000.json";
 
-// The auth texts look like credentials: compared, never printed.
-const std::string kConfigBefore = "\xEF\xBB\xBF# mine\r\nmodel = \"a\"\r\n";
-const std::string kConfigAfter = "# mine\nmodel = \"b\"\n";
-const std::string kAuthBefore = "{\"OPENAI_API_KEY\":\"sk-test-old\"}";
-const std::string kAuthAfter = "{\"OPENAI_API_KEY\":\"sk-test-new\"}\n";
-const std::string kCatalogAfter = "{\"models\":[]}\n";
-
-// Catalog created, auth and config changed: the Codex order of writing.
-void import_codex(RestoreHome& home, Client client = Client::Codex) {
-  home.put(FileKind::CodexAuth, kAuthBefore);
-  home.put(FileKind::CodexConfig, kConfigBefore);
-  ASSERT_TRUE(home.import(client, {{FileKind::CodexCatalog, std::nullopt, kCatalogAfter},
-                                   {FileKind::CodexAuth, kAuthBefore, kAuthAfter},
-                                   {FileKind::CodexConfig, kConfigBefore, kConfigAfter}}));
-}
+using namespace testing::codex_fixture;
+using testing::import_codex;
 
 std::string review_id(RestoreHome& home, Client client) {
   return preview_restore(home.os, home.locations, client).value().review_id;

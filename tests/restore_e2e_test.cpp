@@ -17,6 +17,7 @@
 #include "support/bridge_session.h"
 #include "support/child_process.h"
 #include "support/fake_station.h"
+#include "support/station_home.h"
 #include "support/temp_home.h"
 
 namespace tarvox {
@@ -31,9 +32,9 @@ constexpr const char* kCatalog =
 // Every file an import may touch, absent ones as none.
 using Snapshot = std::map<FileKind, std::optional<std::string>>;
 
-class RestoreE2eTest : public ::testing::Test {
+class RestoreE2eTest : public ::testing::Test, protected testing::StationHome {
  protected:
-  RestoreE2eTest() { testing::serve_catalog(station.routes(), "/v1/models", kCatalog); }
+  RestoreE2eTest() : StationHome(kCatalog) {}
 
   Snapshot snapshot() const {
     Snapshot files;
@@ -71,15 +72,6 @@ class RestoreE2eTest : public ::testing::Test {
   bool record_exists(Client client, bool pending) const {
     return std::filesystem::exists(record_path(locations, client, pending));
   }
-
-  void fresh_home() {
-    home = std::make_unique<testing::TempHome>();
-    locations = home->locations();
-  }
-
-  testing::FakeStation station;
-  std::unique_ptr<testing::TempHome> home = std::make_unique<testing::TempHome>();
-  ConfigLocations locations = home->locations();
 };
 
 struct ClientCase {

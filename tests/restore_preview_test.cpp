@@ -23,21 +23,8 @@ using testing::RestoreHome;
 
 constexpr std::int64_t kImportClock = 1'700'000'000;  // FaultPlatform's wall clock
 
-// The auth texts look like credentials: compared, never printed.
-const std::string kConfigBefore = "\xEF\xBB\xBFmodel = \"a\"\r\n";
-const std::string kConfigAfter = "model = \"b\"\n";
-const std::string kAuthBefore = "{\"OPENAI_API_KEY\":\"sk-test-old\"}\n";
-const std::string kAuthAfter = "{\"OPENAI_API_KEY\":\"sk-test-new\"}\n";
-const std::string kCatalogAfter = "{\"models\":[]}\n";
-
-// Catalog created, auth and config changed: the Codex order of writing.
-void import_codex(RestoreHome& home, Client client = Client::Codex) {
-  home.put(FileKind::CodexAuth, kAuthBefore);
-  home.put(FileKind::CodexConfig, kConfigBefore);
-  ASSERT_TRUE(home.import(client, {{FileKind::CodexCatalog, std::nullopt, kCatalogAfter},
-                                   {FileKind::CodexAuth, kAuthBefore, kAuthAfter},
-                                   {FileKind::CodexConfig, kConfigBefore, kConfigAfter}}));
-}
+using namespace testing::codex_fixture;
+using testing::import_codex;
 
 const RestorePoint& point_for(const std::vector<RestorePoint>& points, Client client) {
   for (const RestorePoint& point : points) {

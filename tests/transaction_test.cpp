@@ -15,6 +15,7 @@
 #include "storage/sha256.h"
 #include "support/child_process.h"
 #include "support/fault_platform.h"
+#include "support/hook_platform.h"
 #include "support/temp_home.h"
 
 namespace tarvox {
@@ -45,20 +46,7 @@ const std::string kAuthAfter = "{\"OPENAI_API_KEY\":\"sk-test\"}\n";
 const std::string kConfigBefore = "model = \"a\"\n";
 const std::string kConfigAfter = "model = \"b\"\n";
 
-// The fault platform plus a moment at which "another program" acts: right
-// after a file has been replaced.
-class HookPlatform : public FaultPlatform {
- public:
-  using FaultPlatform::FaultPlatform;
-
-  std::function<void(const std::string& target)> after_replace;
-
-  bool replace_file(const std::string& from, const std::string& to) override {
-    const bool replaced = FaultPlatform::replace_file(from, to);
-    if (replaced && after_replace) after_replace(to);
-    return replaced;
-  }
-};
+using testing::HookPlatform;
 
 class ApplyChanges : public ::testing::Test {
  protected:

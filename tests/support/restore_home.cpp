@@ -3,15 +3,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "storage/write_lock.h"
 
 namespace tarvox::testing {
-
-bool HookPlatform::replace_file(const std::string& from, const std::string& to) {
-  const bool replaced = FaultPlatform::replace_file(from, to);
-  if (replaced && after_replace) after_replace(to);
-  return replaced;
-}
 
 RestoreHome::RestoreHome() = default;
 
@@ -49,6 +45,15 @@ void RestoreHome::interrupt_import(Client client, std::vector<FileChange> change
 
 std::vector<std::string> RestoreHome::recovery_files() const {
   return list_dir(recovery_dir(locations));
+}
+
+void import_codex(RestoreHome& home, Client client) {
+  using namespace codex_fixture;
+  home.put(FileKind::CodexAuth, kAuthBefore);
+  home.put(FileKind::CodexConfig, kConfigBefore);
+  ASSERT_TRUE(home.import(client, {{FileKind::CodexCatalog, std::nullopt, kCatalogAfter},
+                                   {FileKind::CodexAuth, kAuthBefore, kAuthAfter},
+                                   {FileKind::CodexConfig, kConfigBefore, kConfigAfter}}));
 }
 
 }  // namespace tarvox::testing

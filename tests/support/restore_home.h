@@ -10,22 +10,11 @@
 
 #include "storage/locations.h"
 #include "storage/transaction.h"
-#include "support/fault_platform.h"
+#include "support/hook_platform.h"
 #include "support/temp_home.h"
 #include "util/result.h"
 
 namespace tarvox::testing {
-
-// The fault platform plus a moment at which "another program" acts: right
-// after a file has been replaced.
-class HookPlatform : public FaultPlatform {
- public:
-  using FaultPlatform::FaultPlatform;
-
-  std::function<void(const std::string& target)> after_replace;
-
-  bool replace_file(const std::string& from, const std::string& to) override;
-};
 
 class RestoreHome {
  public:
@@ -50,5 +39,17 @@ class RestoreHome {
   ConfigLocations locations = home.locations();
   HookPlatform os{home.path()};
 };
+
+// A Codex import as the real one writes it: the catalog created, auth.json and
+// config.toml changed. The auth texts look like credentials: compared, never printed.
+namespace codex_fixture {
+inline const std::string kConfigBefore = "\xEF\xBB\xBF# mine\r\nmodel = \"a\"\r\n";
+inline const std::string kConfigAfter = "# mine\nmodel = \"b\"\n";
+inline const std::string kAuthBefore = "{\"OPENAI_API_KEY\":\"sk-test-old\"}";
+inline const std::string kAuthAfter = "{\"OPENAI_API_KEY\":\"sk-test-new\"}\n";
+inline const std::string kCatalogAfter = "{\"models\":[]}\n";
+}  // namespace codex_fixture
+
+void import_codex(RestoreHome& home, Client client = Client::Codex);
 
 }  // namespace tarvox::testing
