@@ -8,19 +8,21 @@
 #include "app/commands.h"
 #include "platform/platform.h"
 #include "shell/fatal_error.h"
+#include "shell/gtk/error_dialog.h"
+#include "shell/gtk/window.h"
 #include "shell/stdio_bridge.h"
 #include "storage/locations.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "用法：tarvox-connect [--stdio | --version | --help]\n"
-    "  --stdio    以无窗口方式运行命令桥：标准输入每行一个 JSON 请求\n"
-    "             {\"id\": ..., \"cmd\": \"<命令>\", \"args\": {...}}，标准输出每行一个应答。\n"
-    "  --version  显示版本。\n"
-    "  --help     显示本说明。\n";
-
-constexpr std::string_view kNoWindowYet = "此版本尚未提供窗口；请使用 --stdio 运行命令桥。";
+    "用法：tarvox-connect [--stdio | --automation | --version | --help]\n"
+    "  不带参数     打开 Tarvox Connect 窗口。\n"
+    "  --stdio      以无窗口方式运行命令桥：标准输入每行一个 JSON 请求\n"
+    "               {\"id\": ..., \"cmd\": \"<命令>\", \"args\": {...}}，标准输出每行一个应答。\n"
+    "  --automation 打开窗口并允许 WebDriver 客户端（WebKitWebDriver）操作页面。\n"
+    "  --version    显示版本。\n"
+    "  --help       显示本说明。\n";
 
 int run_stdio() {
   tarvox::platform::PosixPlatform os;
@@ -33,6 +35,21 @@ int run_stdio() {
   return 0;
 }
 
+// The display is the window's runtime: without one nothing can be shown, not
+// even the dialog of a later start-up error, so it is checked first.
+int run_window(tarvox::shell::gtk::WindowOptions options) {
+  namespace gtk = tarvox::shell::gtk;
+  if (!gtk::open_display()) tarvox::shell::fatal_error(gtk::kNoDisplay);
+  tarvox::platform::PosixPlatform os;
+  auto locations = tarvox::resolve_locations(os);
+  if (!locations) tarvox::shell::fatal_error(locations.error(), gtk::show_error_dialog);
+  tarvox::app::AppState state(std::move(*locations), os);
+  tarvox::app::CommandTable table;
+  tarvox::app::register_commands(table);
+  gtk::run_window(state, table, options);
+  return 0;
+}
+
 int usage_error() {
   std::cerr << kUsage;
   return 2;
@@ -42,10 +59,11 @@ int usage_error() {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  if (argc == 1) tarvox::shell::fatal_error(kNoWindowYet);
+  if (argc == 1) return run_window({});
   if (argc != 2) return usage_error();
   const std::string_view option = argv[1];
   if (option == "--stdio") return run_stdio();
+  if (option == "--automation") return run_window({.automation = true});
   if (option == "--version") {
     std::cout << "Tarvox Connect " TARVOX_VERSION "\n";
     return 0;

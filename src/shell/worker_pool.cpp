@@ -24,6 +24,11 @@ void WorkerPool::post(std::function<void()> task) {
   wake_.notify_one();
 }
 
+bool WorkerPool::idle() const {
+  std::lock_guard lock(mutex_);
+  return tasks_.empty() && running_ == 0;
+}
+
 void WorkerPool::work() {
   for (;;) {
     std::function<void()> task;
@@ -33,8 +38,12 @@ void WorkerPool::work() {
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      ++running_;
     }
     task();
+    task = nullptr;  // its captures go before the pool counts it done
+    std::lock_guard lock(mutex_);
+    --running_;
   }
 }
 

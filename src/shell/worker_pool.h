@@ -21,12 +21,16 @@ class WorkerPool {
 
   void post(std::function<void()> task);
 
+  // No task is waiting or running.
+  bool idle() const;
+
  private:
   void work();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+  std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,0 +1,86 @@
+// The page state (memory only; the station list and the theme are the only
+// things that outlive a run) and the values derived from it.
+
+import { storageIdOf } from '../lib/catalog.js';
+import { isSelectable, visibleModels } from '../lib/models.js';
+import { selectedStation } from '../lib/registry.js';
+
+export function initialState(theme, stationList) {
+  return {
+    theme,
+    step: 1,
+    furthest: 1,
+    stations: { ...stationList, selected: 'tarvox' },
+    // null, or { id: null (new) | custom id, name, address, error }
+    stationEditor: null,
+    edition: 'codex-desktop',
+    keyText: '',
+    keyVisible: false,
+    discovery: null,
+    selection: { ids: [], defaultId: '' },
+    search: '',
+    status: null,
+    busy: null,
+    notice: '',
+    importResult: null,
+    restoredNotice: false,
+    // null while closed, else the restore dialog's own state
+    restore: null,
+    aboutOpen: false,
+  };
+}
+
+export function initialRestoreState(edition) {
+  return {
+    points: [],
+    chosen: storageIdOf(edition),
+    loading: true,
+    restoring: false,
+    error: '',
+    confirmed: false,
+    done: null,
+  };
+}
+
+export const currentStation = (state) => selectedStation(state.stations);
+
+export function clientStatus(state) {
+  return state.status?.clients?.find((entry) => entry.client === state.edition) ?? null;
+}
+
+export function importBlocked(state) {
+  const status = clientStatus(state);
+  return Boolean(status?.pending) || Boolean(status?.compatibility?.blocked);
+}
+
+export function modelView(state) {
+  const models = state.discovery?.models ?? [];
+  const visible = visibleModels(models, state.search);
+  const selectable = visible.filter((model) => isSelectable(state.edition, model.id));
+  const chosen = new Set(state.selection.ids);
+  const allSelected = selectable.length > 0 && selectable.every((model) => chosen.has(model.id));
+  return { models, visible, selectable, chosen, allSelected, searching: state.search.trim() !== '' };
+}
+
+// Restore dialog.
+
+export function chosenPoint(restore) {
+  return restore.points.find((point) => point.client === restore.chosen) ?? null;
+}
+
+export const isOffered = (point) => Boolean(point && (point.available || point.error));
+
+export function restoreMessage(restore) {
+  return restore.error || chosenPoint(restore)?.error || '';
+}
+
+export function restoreModified(restore) {
+  return Boolean(chosenPoint(restore)?.files?.some((file) => file.modifiedSinceImport));
+}
+
+export function canRestore(restore) {
+  const point = chosenPoint(restore);
+  if (restore.restoring || restore.loading || !point?.available || !point.reviewId) return false;
+  if (restoreMessage(restore)) return false;
+  return !restoreModified(restore) || restore.confirmed;
+}
