@@ -120,10 +120,14 @@ TEST_F(StdioBridgeTest, SecondGatedCommandIsRefusedWhileTheFirstRuns) {
   const auto replies = run(R"({"id":1,)" + call + "\n" + R"({"id":2,)" + call + "\n");
 
   ASSERT_EQ(replies.size(), 2u);
-  // The refusal is written first: the winner only finishes after it.
-  EXPECT_EQ(replies[0]["error"], "正在处理另一个操作，请稍候。");
-  EXPECT_EQ(replies[1]["result"], "fetched");
-  EXPECT_NE(replies[0]["id"], replies[1]["id"]);
+  // The winner finishes only after the refusal was decided, but the two
+  // replies are written by different workers: match them by outcome.
+  const bool refused_first = replies[0]["ok"] == false;
+  const json::Value& refusal = replies[refused_first ? 0 : 1];
+  const json::Value& winner = replies[refused_first ? 1 : 0];
+  EXPECT_EQ(refusal["error"], "正在处理另一个操作，请稍候。");
+  EXPECT_EQ(winner["result"], "fetched");
+  EXPECT_NE(refusal["id"], winner["id"]);
 }
 
 TEST_F(StdioBridgeTest, AHandlerFaultBecomesAMessageAndBreaksTheGateItHeld) {
