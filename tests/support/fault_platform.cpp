@@ -174,9 +174,9 @@ bool FaultPlatform::create_directories(const std::string& path) {
          PosixPlatform::create_directories(path);
 }
 
-std::optional<std::string> FaultPlatform::read_file(const std::string& path) {
+std::optional<std::string> FaultPlatform::read_file(const std::string& path, std::size_t limit) {
   if (enter(Op::ReadFile, path) != Fault::None) return std::nullopt;
-  return PosixPlatform::read_file(path);
+  return PosixPlatform::read_file(path, limit);
 }
 
 platform::CreatedFile FaultPlatform::create_exclusive(const std::string& path) {

@@ -86,7 +86,7 @@ class FaultPlatform : public platform::PosixPlatform {
   std::optional<platform::Metadata> metadata(const std::string& path,
                                              platform::MetadataError* error) override;
   bool create_directories(const std::string& path) override;
-  std::optional<std::string> read_file(const std::string& path) override;
+  std::optional<std::string> read_file(const std::string& path, std::size_t limit) override;
   platform::CreatedFile create_exclusive(const std::string& path) override;
   std::unique_ptr<platform::OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
