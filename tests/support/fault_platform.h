@@ -67,6 +67,11 @@ class FaultPlatform : public platform::PosixPlatform {
   void fail(Op op, CallMatcher which = every_call());
   // The matched calls of create_exclusive report the name as taken.
   void take_names(CallMatcher which = every_call());
+  // The process ends at once (status kCrashStatus) when a matched call comes,
+  // before it is carried out: a crash or power loss at that step. Only for a
+  // child process the test forked.
+  void crash(Op op, CallMatcher which = every_call());
+  static constexpr int kCrashStatus = 86;
 
   // What policy_values answers for a hive (for every subkey); none (no key)
   // unless a test sets it.
@@ -106,7 +111,7 @@ class FaultPlatform : public platform::PosixPlatform {
  private:
   class File;
   class Child;
-  enum class Fault { None, Fail, NameTaken };
+  enum class Fault { None, Fail, NameTaken, Crash };
   struct Rule {
     Op op;
     CallMatcher which;
