@@ -64,6 +64,17 @@ void on_close_requested(WebKitWebView* /*view*/, gpointer window) {
   gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+// The page is a form: drawing it on the processor costs a few milliseconds a
+// frame, while GPU compositing first has to set up a GL context in the web
+// process, and under software GL (no graphics driver, remote sessions) every
+// first use of a blur, shadow or glyph size compiles shaders on the processor:
+// the first view came up a second later and every keystroke under a dialog's
+// blurred backdrop took a tenth of a second.
+void draw_without_gpu(WebKitWebView* view) {
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 GtkWidget* new_page_view(WebKitWebContext* context, InvokeBridge& bridge, bool automation) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   bridge.attach(content);
@@ -71,6 +82,7 @@ GtkWidget* new_page_view(WebKitWebContext* context, InvokeBridge& bridge, bool a
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                    "is-controlled-by-automation", static_cast<gboolean>(automation), nullptr));
   g_object_unref(content);
+  draw_without_gpu(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   // The minimum applies to the page's area, the window's inner size.
   gtk_widget_set_size_request(view, kMinWidth, kMinHeight);

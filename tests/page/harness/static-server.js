@@ -1,11 +1,16 @@
-// Serves ui/ over http on 127.0.0.1 under the window's content security policy.
+// Serves the page as the window serves it (the build's joined copy of ui/,
+// named by TARVOX_PAGE_DIR) over http on 127.0.0.1 under the window's
+// content security policy.
 
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-const UI_DIR = fileURLToPath(new URL('../../../ui/', import.meta.url));
+function pageDir() {
+  const dir = process.env.TARVOX_PAGE_DIR;
+  if (!dir) throw new Error('TARVOX_PAGE_DIR must name the built page folder (build/<preset>/page)');
+  return `${path.resolve(dir)}${path.sep}`;
+}
 
 const CONTENT_SECURITY_POLICY =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'none'";
@@ -17,14 +22,14 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-function fileFor(urlPath) {
+function fileFor(root, urlPath) {
   const relative = decodeURIComponent(urlPath === '/' ? '/index.html' : urlPath);
-  const resolved = path.resolve(UI_DIR, `.${relative}`);
-  return resolved.startsWith(UI_DIR) ? resolved : null;
+  const resolved = path.resolve(root, `.${relative}`);
+  return resolved.startsWith(root) ? resolved : null;
 }
 
-async function answer(request, response) {
-  const file = fileFor(new URL(request.url, 'http://127.0.0.1').pathname);
+async function answer(root, request, response) {
+  const file = fileFor(root, new URL(request.url, 'http://127.0.0.1').pathname);
   const type = file && TYPES[path.extname(file)];
   try {
     if (!type) throw new Error('not served');
@@ -42,8 +47,9 @@ async function answer(request, response) {
 }
 
 export async function startStaticServer() {
+  const root = pageDir();
   const server = http.createServer((request, response) => {
-    answer(request, response);
+    answer(root, request, response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
