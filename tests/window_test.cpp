@@ -195,5 +195,21 @@ TEST_F(WindowPageTest, PageRunsOnlyItsOwnScriptsAndCannotLeave) {
   EXPECT_EQ(outside.requests(), 0);
 }
 
+TEST_F(WindowPageTest, ChoosingTheClientWithArrowKeysKeepsTheFocusRing) {
+  // WebKit does not count a radio choice made with the arrow keys as keyboard
+  // focus; the card around the chosen radio must show the ring all the same.
+  constexpr const char* kArrowRight = "\xee\x80\x94";  // U+E014
+  constexpr const char* kArrowDown = "\xee\x80\x95";   // U+E015
+  ASSERT_EQ(session->run_async("document.querySelector('.card-actions .btn-primary').click(); done(true);"), true);
+  const std::string focus_ring = R"js(
+      const card = document.activeElement.closest('label');
+      done([document.activeElement.value, getComputedStyle(card).outlineStyle]);)js";
+
+  session->send_keys("input[name=product]:checked", kArrowRight);
+  EXPECT_EQ(session->run_async(focus_ring), json::Value::array({"claude", "solid"}));
+  session->send_keys("input[name=edition]:checked", kArrowDown);
+  EXPECT_EQ(session->run_async(focus_ring), json::Value::array({"claude", "solid"}));
+}
+
 }  // namespace
 }  // namespace tarvox

@@ -3,6 +3,8 @@
 // data-input / data-submit attributes) to the wizard's actions.
 
 import { h, morphChildren } from './lib/dom.js';
+import { trackInputMode } from './lib/input-mode.js';
+import { createPressGuard } from './lib/press-guard.js';
 import { readStationList } from './lib/registry.js';
 import { applyTheme, storedTheme } from './lib/theme.js';
 import { aboutDialog } from './views/about-dialog.js';
@@ -53,23 +55,52 @@ function syncDialog(dialog) {
   }
 }
 
-// After a change of step or of the import result the view starts at the top
-// with the keyboard focus on the card title.
+const anyDialogOpen = () => Object.values(dialogs).some((dialog) => dialog.isOpen());
+
+// The page behind an open dialog is dimmed by the dialog's backdrop and
+// blurred here: a blur on the page itself is drawn once, while a backdrop
+// filter is drawn again for every change inside the dialog.
+function blurBehindDialogs() {
+  document.documentElement.toggleAttribute('data-dialog-open', anyDialogOpen());
+}
+
+const pressGuard = createPressGuard();
+
+// After a change of step, of the import result or a restore, the view starts
+// at the top with the keyboard focus on the card title; an open dialog keeps
+// the focus until it closes (closing it would hand the focus back to the
+// button that opened it).
 let shownView = null;
-function focusNewView() {
-  const view = `${state.step}:${state.importResult ? 'result' : 'step'}`;
+let titleFocusDue = false;
+function showNewView() {
+  const view = `${state.step}:${state.importResult ? 'result' : 'step'}:${state.restoredCount}`;
   if (shownView !== null && view !== shownView) {
     window.scrollTo(0, 0);
-    root.querySelector('[data-card-title]')?.focus({ preventScroll: true });
+    titleFocusDue = true;
+    pressGuard.viewChanged();
   }
   shownView = view;
+  if (titleFocusDue && !anyDialogOpen()) {
+    titleFocusDue = false;
+    root.querySelector('[data-card-title]')?.focus({ preventScroll: true });
+  }
+}
+
+// The restore dialog's buttons change with its phase (恢复 becomes 完成).
+let shownRestorePhase = 'closed';
+function showRestorePhase() {
+  const phase = state.restore === null ? 'closed' : state.restore.done ? 'done' : 'open';
+  if (phase !== shownRestorePhase) pressGuard.viewChanged();
+  shownRestorePhase = phase;
 }
 
 function render() {
   applyTheme(state.theme);
   morphChildren(root, page(state));
   Object.values(dialogs).forEach(syncDialog);
-  focusNewView();
+  blurBehindDialogs();
+  showNewView();
+  showRestorePhase();
 }
 
 const clickActions = {
@@ -118,9 +149,17 @@ const submitActions = {
   'save-station': () => actions.saveStation(),
 };
 
+// Presses that replace the view: they act once per intended press.
+const VIEW_CHANGING = new Set(['next', 'back', 'go-step', 'import', 'configure-another', 'restore', 'continue-restore', 'close-restore']);
+const changesView = (target) => target.type === 'submit' || VIEW_CHANGING.has(target.dataset.action);
+
 document.addEventListener('click', (event) => {
-  const target = event.target.closest('[data-action]');
+  const target = event.target.closest('[data-action], button[type="submit"]');
   if (!target || target.disabled) return;
+  if (changesView(target) && !pressGuard.accepts(event)) {
+    event.preventDefault();
+    return;
+  }
   clickActions[target.dataset.action]?.(target.dataset.arg);
 });
 
@@ -158,4 +197,5 @@ document.addEventListener(
   true,
 );
 
+trackInputMode();
 actions.start();

@@ -63,6 +63,19 @@ test('motion stops when reduced motion is requested', async (t) => {
   }
 });
 
+test('stepper items that cannot be chosen yet look dimmed', async (t) => {
+  const app = await openApp(t);
+  const { page } = app;
+  await waitForStatus(app);
+  await page.getByRole('button', { name: '下一步' }).click();
+  const opacity = (name) =>
+    page.getByRole('navigation', { name: '配置步骤' }).getByRole('button', { name }).evaluate((button) => Number(getComputedStyle(button).opacity));
+  assert.deepEqual(
+    [await opacity('中转站'), await opacity('客户端'), (await opacity('API 密钥')) < 1, (await opacity('选择模型')) < 1],
+    [1, 1, true, true],
+  );
+});
+
 async function pageWidth(page) {
   return page.evaluate(() => document.documentElement.scrollWidth);
 }

@@ -143,7 +143,7 @@ test('typing in the key field discards the models; a refused key shows the core 
 
 const numbered = (count) => Array.from({ length: count }, (_, index) => `model-${String(index + 1).padStart(3, '0')}`);
 
-test('at most 200 models: select-all takes the first 200 and locks the rest', async (t) => {
+test('at most 200 models: select-all takes the first 200, locks the rest, and then clears them', async (t) => {
   const app = await openWithStation(t, { catalog: numbered(300) });
   const { page } = app;
   await discoverModels(page);
@@ -159,6 +159,101 @@ test('at most 200 models: select-all takes the first 200 and locks the rest', as
   await modelCheckbox(page, 'model-001').uncheck();
   assert.equal(await text(page.locator('.selection-summary')), '已选择 199 个模型 默认：model-002');
   assert.equal(await modelCheckbox(page, 'model-201').isDisabled(), false);
+
+  // Back at the limit nothing more can be added: the button offers to clear.
+  await page.getByRole('button', { name: '全选' }).click();
+  assert.equal(await text(page.locator('.selection-summary')), '已选择 200 个模型（已达上限） 默认：model-002');
+  await page.getByRole('button', { name: '取消选择' }).click();
+  assert.deepEqual(await tickedModels(page), []);
+  assert.equal(await page.getByRole('button', { name: '全选' }).isEnabled(), true);
+
+  // At the limit, a search showing none of the ticked models has nothing to add or clear.
+  await page.getByRole('button', { name: '全选' }).click();
+  await page.getByRole('searchbox', { name: '搜索模型' }).fill('model-25');
+  assert.equal(await page.getByRole('button', { name: '选择搜索结果' }).isDisabled(), true);
+});
+
+test('at 740 × 800 the model list shows at least eight rows and the page does not scroll', async (t) => {
+  const app = await openWithStation(t, { catalog: numbered(300) });
+  const { page } = app;
+  const pageScrolls = () => page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
+  await page.getByRole('button', { name: '下一步' }).click();
+  await page.locator('.collapsible, .detect-line').first().waitFor();
+  assert.equal(await pageScrolls(), false, 'step 2 fits the window');
+  await page.getByRole('button', { name: '上一步' }).click();
+  await discoverModels(page);
+  assert.equal(await pageScrolls(), false, 'step 4 fits the window');
+  const visibleRows = await page.getByRole('group', { name: '勾选要导入的模型' }).evaluate((list) => {
+    const box = list.getBoundingClientRect();
+    return [...list.querySelectorAll('.model-row')].filter((row) => {
+      const rowBox = row.getBoundingClientRect();
+      return rowBox.top >= box.top && rowBox.bottom <= box.bottom;
+    }).length;
+  });
+  assert.ok(visibleRows >= 8, `${visibleRows} rows visible`);
+});
+
+/** Presses the centre of what `locator` shows, as the n-th click of a series only. */
+async function clickAt(page, locator, clickCount = 1) {
+  const box = await locator.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down({ clickCount });
+  await page.mouse.up({ clickCount });
+}
+
+test('the rest of a double or triple click does not act on the view it brought up', async (t) => {
+  const app = await openWithStation(t, { catalog: ['gpt-5'] });
+  const { page } = app;
+  // The window holds the rest of a click series back while the view changes
+  // (the import blocks it): the later clicks land on the new view's buttons.
+  await clickAt(page, page.getByRole('button', { name: '下一步' }));
+  await clickAt(page, page.getByRole('button', { name: '下一步' }), 2);
+  assert.equal(await text(cardTitle(page)), '选择要导入的客户端');
+  await page.getByRole('button', { name: '上一步' }).click();
+
+  await discoverModels(page);
+  await modelCheckbox(page, 'gpt-5').check();
+  await clickAt(page, page.getByRole('button', { name: '导入 Codex 桌面版' }));
+  const another = page.getByRole('button', { name: '配置另一个客户端' });
+  await another.waitFor();
+  await clickAt(page, another, 2);
+  await clickAt(page, another, 3);
+  assert.equal(await text(cardTitle(page)), '配置已写入，等待客户端重启');
+  assert.deepEqual(app.calls.filter((command) => command === 'import_config'), ['import_config']);
+  await another.click();
+  assert.equal(await text(cardTitle(page)), '选择中转站');
+});
+
+test('the import button shows its busy state before the core is asked', async (t) => {
+  // The window cannot repaint while the core imports: the busy button must
+  // have been painted before the page asks for the import.
+  const app = await openWithStation(t, {
+    catalog: ['gpt-5'],
+    initScript: () => {
+      let frames = 0;
+      let busyFrame = null;
+      const count = () => {
+        frames += 1;
+        requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
+      new MutationObserver(() => {
+        if (busyFrame === null && document.documentElement.textContent.includes('正在导入…')) busyFrame = frames;
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+      const { invoke } = window.tarvox;
+      window.tarvox.invoke = (command, args) => {
+        // No record yet: the busy button went into the page in this very task.
+        if (command === 'import_config') window.framesShownBusy = busyFrame === null ? 0 : frames - busyFrame;
+        return invoke(command, args);
+      };
+    },
+  });
+  const { page } = app;
+  await discoverModels(page);
+  await modelCheckbox(page, 'gpt-5').check();
+  await importSelection(page, 'Codex 桌面版');
+  const framesShownBusy = await page.evaluate(() => window.framesShownBusy);
+  assert.ok(framesShownBusy >= 1, `the core was asked ${framesShownBusy} frames after the button turned busy`);
 });
 
 test('searching narrows the list and select-all takes only the search results', async (t) => {
@@ -227,7 +322,7 @@ test('an interrupted import blocks the import button and says so', async (t) => 
   const { page } = app;
   await discoverModels(page);
   await modelCheckbox(page, 'gpt-5').check();
-  assert.equal(await text(notices(page)), '上次导入被中断，请先通过下方入口恢复配置。');
+  assert.equal(await text(notices(page)), 'Codex · 桌面与终端：上次导入被中断，请先通过下方入口恢复配置。');
   assert.equal(await page.getByRole('button', { name: '导入 Codex 桌面版' }).isDisabled(), true);
   await page.getByRole('button', { name: '恢复 Codex 桌面版 配置' }).waitFor();
 });

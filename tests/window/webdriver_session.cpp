@@ -103,6 +103,14 @@ json::Value WebDriverSession::run_async(const std::string& body) {
   return request("POST", "/session/" + session_ + "/execute/async", call);
 }
 
+void WebDriverSession::send_keys(const std::string& selector, const std::string& keys) {
+  const json::Value found = request("POST", "/session/" + session_ + "/element",
+                                    {{"using", "css selector"}, {"value", selector}});
+  // The reply names the element under the one fixed WebDriver key.
+  const std::string element = found.begin().value().get<std::string>();
+  request("POST", "/session/" + session_ + "/element/" + element + "/value", {{"text", keys}});
+}
+
 std::string WebDriverSession::current_url() {
   return request("GET", "/session/" + session_ + "/url", nullptr).get<std::string>();
 }

@@ -33,6 +33,9 @@ class WebDriverSession {
   // and that value is returned. Throws on a WebDriver error.
   json::Value run_async(const std::string& body);
   std::string current_url();
+  // Types `keys` (WebDriver key codes allowed) into the first element that
+  // the CSS selector finds, as real key events after focusing it.
+  void send_keys(const std::string& selector, const std::string& keys);
 
  private:
   json::Value request(const std::string& method, const std::string& path, const json::Value& body);

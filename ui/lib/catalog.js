@@ -33,6 +33,11 @@ export const RESTORE_CLIENTS = [
   { client: 'codex', name: 'Codex · 桌面与终端' },
 ];
 
+/** The restore dialog's name of a storage id. */
+export function restoreClientName(client) {
+  return RESTORE_CLIENTS.find((entry) => entry.client === client)?.name ?? client;
+}
+
 export function productOf(editionId) {
   return editionId.startsWith('codex') ? 'codex' : 'claude';
 }

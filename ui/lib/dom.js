@@ -127,3 +127,19 @@ export function morphChildren(parent, nextParent) {
     cursor = following;
   }
 }
+
+/**
+ * Resolves once what the page shows now has been painted: two animation
+ * frames, or a tenth of a second when frames are held back (a hidden window).
+ */
+export function afterPaint() {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
+  });
+}

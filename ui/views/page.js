@@ -118,13 +118,14 @@ function footer() {
 
 export function page(state) {
   const compact = state.step === 2 || state.step === 4;
+  const listShown = state.step === 4 && !state.importResult;
   return h(
     'div',
     null,
     header(state),
     h(
       'main',
-      { class: ['content', compact && 'is-compact'], 'data-key': 'main' },
+      { class: ['content', compact && 'is-compact', listShown && 'fills-window'], 'data-key': 'main' },
       !compact && intro(),
       stepper(state),
       card(state),

@@ -133,7 +133,7 @@ export function modelStep(state) {
         {
           type: 'button',
           class: 'text-btn',
-          disabled: Boolean(state.busy) || view.selectable.length === 0,
+          disabled: Boolean(state.busy) || !view.selectAllUseful,
           'data-action': 'toggle-all',
         },
         selectAllLabel(view),

@@ -2,6 +2,7 @@
 
 import { failureText, invoke } from '../lib/bridge.js';
 import { editionOfStorageId, editionsOf } from '../lib/catalog.js';
+import { afterPaint } from '../lib/dom.js';
 import { applySelectionRule } from '../lib/models.js';
 import {
   DEFAULT_STATION,
@@ -181,6 +182,9 @@ export function createActions(store) {
       state.busy = 'import';
       state.notice = '';
       render();
+      // The window cannot repaint while the core imports: show the busy
+      // button first.
+      await afterPaint();
       const input = {
         discoveryId: discovery.discoveryId,
         selectedModels: [...selection.ids],
@@ -223,6 +227,7 @@ export function createActions(store) {
       state.edition = editionOfStorageId(client);
       clearKey();
       state.restoredNotice = true;
+      state.restoredCount += 1;
       state.step = 1;
       state.furthest = 1;
       render();

@@ -1,6 +1,7 @@
 // The restore dialog: preview the clients' restore points, confirm, restore.
 
 import { failureText, invoke } from '../lib/bridge.js';
+import { afterPaint } from '../lib/dom.js';
 import { canRestore, chosenPoint, initialRestoreState, isOffered } from './state.js';
 
 const RESTORE_TEXTS = {
@@ -78,6 +79,8 @@ export function createRestoreActions(store, wizard) {
       restore.restoring = true;
       restore.error = '';
       render();
+      // The window cannot repaint while the core restores: show the spinner first.
+      await afterPaint();
       const args = { client: restore.chosen, reviewId: point.reviewId, overwriteModified: restore.confirmed };
       try {
         const result = await invoke('restore_config', args);

@@ -2,6 +2,7 @@
 // things that outlive a run) and the values derived from it.
 
 import { storageIdOf } from '../lib/catalog.js';
+import { MODEL_LIMIT } from '../lib/constants.js';
 import { isSelectable, visibleModels } from '../lib/models.js';
 import { selectedStation } from '../lib/registry.js';
 
@@ -24,6 +25,8 @@ export function initialState(theme, stationList) {
     notice: '',
     importResult: null,
     restoredNotice: false,
+    // successful restores so far: each one shows the wizard afresh
+    restoredCount: 0,
     // null while closed, else the restore dialog's own state
     restore: null,
     aboutOpen: false,
@@ -53,13 +56,27 @@ export function importBlocked(state) {
   return Boolean(status?.pending) || Boolean(status?.compatibility?.blocked);
 }
 
+// "All selected" also holds once the limit is reached with some of the
+// visible models ticked: nothing more can be added, so the select-all button
+// offers to clear them instead of adding nothing.
 export function modelView(state) {
   const models = state.discovery?.models ?? [];
   const visible = visibleModels(models, state.search);
   const selectable = visible.filter((model) => isSelectable(state.edition, model.id));
   const chosen = new Set(state.selection.ids);
-  const allSelected = selectable.length > 0 && selectable.every((model) => chosen.has(model.id));
-  return { models, visible, selectable, chosen, allSelected, searching: state.search.trim() !== '' };
+  const someTicked = selectable.some((model) => chosen.has(model.id));
+  const canAdd = chosen.size < MODEL_LIMIT && selectable.some((model) => !chosen.has(model.id));
+  const allSelected = someTicked && !canAdd;
+  return {
+    models,
+    visible,
+    selectable,
+    chosen,
+    allSelected,
+    // At the limit with none of the visible models ticked, the button has nothing to do.
+    selectAllUseful: canAdd || someTicked,
+    searching: state.search.trim() !== '',
+  };
 }
 
 // Restore dialog.
@@ -74,8 +91,13 @@ export function restoreMessage(restore) {
   return restore.error || chosenPoint(restore)?.error || '';
 }
 
+/** The chosen point's files that were changed after the import. */
+export function modifiedFiles(restore) {
+  return (chosenPoint(restore)?.files ?? []).filter((file) => file.modifiedSinceImport);
+}
+
 export function restoreModified(restore) {
-  return Boolean(chosenPoint(restore)?.files?.some((file) => file.modifiedSinceImport));
+  return modifiedFiles(restore).length > 0;
 }
 
 export function canRestore(restore) {
