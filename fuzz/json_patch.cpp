@@ -67,6 +67,12 @@ void check_removals(const PatchPlan& plan, const Value& document) {
   }
 }
 
+// The patcher keeps a byte-order mark the text had; the strict reader takes none.
+std::string_view without_byte_order_mark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return text.starts_with(kMark) ? text.substr(kMark.size()) : text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PatchPlan plan = plan_from(input);
   const auto patched = apply_json_patch(plan, "/fuzz/settings.json", input.rest());
   if (!patched) return 0;
-  const auto document = tarvox::json::parse(*patched);
+  const auto document = tarvox::json::parse(without_byte_order_mark(*patched));
   require(document.has_value() && document->is_object(), "a patched text is a strict JSON object");
   for (const SetValue& set : plan.sets) {
     const Value* value = find(*document, set.target);

@@ -102,7 +102,8 @@ void check(const Plan& plan, const Document& before, const Document& after) {
   };
   const auto& sets = plan.patch.assignments;
   for (std::size_t i = 0; i < sets.size(); ++i) {
-    const auto& [path, text] = plan.strings[i];
+    const KeyPath& path = plan.strings[i].first;
+    const std::string& text = plan.strings[i].second;
     const bool replaced_later = std::any_of(sets.begin() + static_cast<std::ptrdiff_t>(i) + 1, sets.end(),
                                             [&](const SetOperation& later) { return starts_with(path, later.path); });
     if (!replaced_later) require(find_string(after, path) == text, "every assigned value is in the result");
