@@ -43,7 +43,7 @@ TEST_F(CliTest, EverySubcommandHasHelpWithAnExample) {
     SCOPED_TRACE(subcommand);
     const auto help = run({subcommand, "--help"});
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("用法: tarvox-connect " + subcommand), std::string::npos) << help.out;
+    EXPECT_TRUE(help.out.starts_with("用法：tarvox-connect " + subcommand + " [选项]\n")) << help.out;
     EXPECT_NE(help.out.find("示例：\n  "), std::string::npos);
     EXPECT_NE(help.out.find("tarvox-connect " + subcommand + " "), std::string::npos);
     EXPECT_EQ(help.err, "");

@@ -29,18 +29,18 @@ struct SubcommandInfo {
 
 constexpr std::array<SubcommandInfo, 5> kSubcommands = {{
     {Subcommand::Status, "status", "列出五个客户端的安装情况、版本、阻止导入的原因、提示、配置文件与备份状态。",
-     "示例：\n  tarvox-connect status\n  tarvox-connect status --json\n"},
+     "示例：\n  tarvox-connect status\n  tarvox-connect status --json"},
     {Subcommand::Models, "models", "用 API 密钥获取中转站的模型目录，列出可用模型的 ID 和名称。",
-     "示例：\n  TARVOX_API_KEY=sk-... tarvox-connect models --client codex\n"},
+     "示例：\n  TARVOX_API_KEY=sk-... tarvox-connect models --client codex"},
     {Subcommand::Import, "import",
      "获取模型目录、检查所选模型，并把中转站、密钥和模型写入客户端配置（写入前备份）。",
      "示例：\n  tarvox-connect import --client claude --key-file ~/.tarvox-key \\\n"
-     "    --models claude-sonnet-4-5,claude-opus-4-1 --default claude-opus-4-1 --dry-run\n"},
+     "    --models claude-sonnet-4-5,claude-opus-4-1 --default claude-opus-4-1 --dry-run"},
     {Subcommand::Restore, "restore", "预览并恢复客户端在导入前的配置。",
      "示例：\n  tarvox-connect restore --client codex --dry-run\n"
-     "  tarvox-connect restore --client codex --yes\n"},
+     "  tarvox-connect restore --client codex --yes"},
     {Subcommand::Points, "points", "列出所有客户端的恢复点。",
-     "示例：\n  tarvox-connect points\n"},
+     "示例：\n  tarvox-connect points"},
 }};
 
 // What each subcommand's options write into; filled by CLI11.
@@ -67,14 +67,29 @@ struct Options {
   CLI::Option* default_model = nullptr;
 };
 
-std::shared_ptr<CLI::Formatter> chinese_formatter() {
-  auto formatter = std::make_shared<CLI::Formatter>();
-  formatter->label("Usage", "用法");
-  formatter->label("OPTIONS", "选项");
-  formatter->label("SUBCOMMAND", "子命令");
-  formatter->column_width(34);
-  return formatter;
-}
+// CLI11's layout with Chinese headings and punctuation: usage line first,
+// then what the subcommand does, its options and its example.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(34); }
+
+  std::string make_usage(const CLI::App*, std::string name) const override {
+    return "用法：" + name + " [选项]\n";
+  }
+
+  std::string make_group(std::string group, bool is_positional,
+                         std::vector<const CLI::Option*> options) const override {
+    std::string text = "\n" + group + "：\n";
+    for (const CLI::Option* option : options) text += make_option(option, is_positional);
+    return text;
+  }
+
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string groups = make_groups(app, mode);
+    while (groups.ends_with("\n\n")) groups.pop_back();
+    return make_usage(app, name) + make_description(app) + groups + "\n" + make_footer(app);
+  }
+};
 
 std::string client_choices() {
   std::string choices;
@@ -219,7 +234,7 @@ bool is_subcommand(std::string_view word) {
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CLI::App app("Tarvox Connect", std::string(kProgram));
-  app.formatter(chinese_formatter());
+  app.formatter(std::make_shared<HelpFormatter>());
   app.option_defaults()->group("选项");
   app.set_help_flag("-h,--help", "显示本说明。");
   app.require_subcommand(1);
