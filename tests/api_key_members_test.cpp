@@ -19,7 +19,8 @@ struct KeysCase {
 TEST(ApiKeyMembersTest, KeysWhereTheImportWritesThem) {
   const std::vector<KeysCase> cases = {
       {FileKind::ClaudeSettings,
-       "\xEF\xBB\xBF{\"env\":{\"ANTHROPIC_AUTH_TOKEN\":\"k1\",\"OTHER\":\"x\"}}", {"k1"}},
+       "\xEF\xBB\xBF{\"env\":{\"ANTHROPIC_AUTH_TOKEN\":\"k1\",\"OTHER\":\"x\"}}",
+       {"k1"}},
       {FileKind::ClaudeSettings, R"({"ANTHROPIC_AUTH_TOKEN":"top level is not env"})", {}},
       {FileKind::ClaudeVscode,
        "// mine\n{\"claudeCode.environmentVariables\":[{\"name\":\"ANTHROPIC_AUTH_TOKEN\","

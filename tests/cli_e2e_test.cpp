@@ -61,8 +61,9 @@ class CliE2eTest : public ::testing::Test, protected testing::StationHome {
 
   std::vector<std::string> import_arguments(const std::string& client, const std::string& model,
                                             std::vector<std::string> extra) const {
-    std::vector<std::string> arguments = {"import", "--client", client, "--station",
-                                          station.base_url(), "--models", model, "--default", model};
+    std::vector<std::string> arguments = {"import",    "--client",         client,
+                                          "--station", station.base_url(), "--models",
+                                          model,       "--default",        model};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }
@@ -116,12 +117,14 @@ TEST_F(CliE2eTest, ImportAndRestoreGiveTheBridgesRecordsAndFiles) {
     for (const auto& [kind, text] : test.existing) put(kind, text);
     const Snapshot before = snapshot();
 
-    const json::Value imported = json_of(run(import_arguments(test.client, test.model, {"--yes", "--json"})));
+    const json::Value imported =
+        json_of(run(import_arguments(test.client, test.model, {"--yes", "--json"})));
     EXPECT_EQ(imported["changed"], true);
     const Snapshot after_import = snapshot();
     EXPECT_TRUE(after_import != before);
 
-    const json::Value restored = json_of(run({"restore", "--client", test.client, "--yes", "--json"}));
+    const json::Value restored =
+        json_of(run({"restore", "--client", test.client, "--yes", "--json"}));
     EXPECT_EQ(restored["client"], test.client);
     EXPECT_EQ(restored["wasPending"], false);
     EXPECT_TRUE(snapshot() == before);
@@ -146,7 +149,8 @@ TEST_F(CliE2eTest, ReadingCommandsPrintTheBridgesRecords) {
             bridge.call("restore_points", json::Value::object())["result"]);
 
   // The discovery id is the only thing that differs from one fetch to the next.
-  json::Value models = json_of(run({"models", "--client", "claude", "--station", station.base_url(), "--json"}));
+  json::Value models =
+      json_of(run({"models", "--client", "claude", "--station", station.base_url(), "--json"}));
   json::Value input = json::Value::object();
   input["client"] = "claude";
   input["apiKey"] = kKey;
@@ -162,7 +166,8 @@ TEST_F(CliE2eTest, ReadingCommandsPrintTheBridgesRecords) {
 }
 
 TEST_F(CliE2eTest, PeopleSeeTablesAndPlainMessages) {
-  const ProcessOutput models = run({"models", "--client", "claude", "--station", station.base_url()});
+  const ProcessOutput models =
+      run({"models", "--client", "claude", "--station", station.base_url()});
   EXPECT_EQ(models.exit_code, 0) << models.err;
   EXPECT_EQ(models.out,
             "模型 ID            名称\n"
@@ -173,9 +178,10 @@ TEST_F(CliE2eTest, PeopleSeeTablesAndPlainMessages) {
 
   const ProcessOutput status = run({"status"});
   EXPECT_EQ(status.exit_code, 0);
-  EXPECT_TRUE(status.out.starts_with("客户端          已安装  版本  备份  配置文件\n"
-                                     "codex-desktop   否      -     无    " +
-                                     path(FileKind::CodexConfig) + "（尚未创建）\n"))
+  EXPECT_TRUE(
+      status.out.starts_with("客户端          已安装  版本  备份  配置文件\n"
+                             "codex-desktop   否      -     无    " +
+                             path(FileKind::CodexConfig) + "（尚未创建）\n"))
       << status.out;
 
   EXPECT_EQ(run({"points"}).out,
@@ -188,7 +194,8 @@ TEST_F(CliE2eTest, ADryRunWritesNothingAndShowsTheMaskedDiff) {
 
   const ProcessOutput dry = run(import_arguments("claude", "claude-opus-4-1", {"--dry-run"}));
   EXPECT_EQ(dry.exit_code, 0) << dry.err;
-  const std::string header = path(FileKind::ClaudeSettings) + "\tClaude Code 的 API、模型及原有设置";
+  const std::string header =
+      path(FileKind::ClaudeSettings) + "\tClaude Code 的 API、模型及原有设置";
   const std::string diff = "--- " + header + "\n+++ " + header + "\n" +
                            "@@ -1,3 +1,26 @@\n"
                            " {\n"
@@ -208,8 +215,12 @@ TEST_F(CliE2eTest, ADryRunWritesNothingAndShowsTheMaskedDiff) {
                            "+    \"claude-opus-4-1\"\n"
                            "+  ],\n"
                            "+  \"env\": {\n"
-                           "+    \"ANTHROPIC_BASE_URL\": \"" + station.base_url() + "\",\n"
-                           "+    \"ANTHROPIC_AUTH_TOKEN\": \"" + kMask + "\",\n"
+                           "+    \"ANTHROPIC_BASE_URL\": \"" +
+                           station.base_url() +
+                           "\",\n"
+                           "+    \"ANTHROPIC_AUTH_TOKEN\": \"" +
+                           kMask +
+                           "\",\n"
                            "+    \"ANTHROPIC_DEFAULT_HAIKU_MODEL\": \"claude-opus-4-1\",\n"
                            "+    \"ANTHROPIC_DEFAULT_SONNET_MODEL\": \"claude-opus-4-1\",\n"
                            "+    \"ANTHROPIC_DEFAULT_OPUS_MODEL\": \"claude-opus-4-1\",\n"
@@ -223,7 +234,8 @@ TEST_F(CliE2eTest, ADryRunWritesNothingAndShowsTheMaskedDiff) {
                          "安装或打开支持此配置的版本后才能验证生效。\n");
   EXPECT_EQ(dry.err, "试运行：未写入任何文件。\n");
 
-  const json::Value record = json_of(run(import_arguments("claude", "claude-opus-4-1", {"--dry-run", "--json"})));
+  const json::Value record =
+      json_of(run(import_arguments("claude", "claude-opus-4-1", {"--dry-run", "--json"})));
   EXPECT_EQ(record["changed"], true);
   EXPECT_EQ(record["dryRun"], true);
   ASSERT_EQ(record["diffs"].size(), 1U);
@@ -246,7 +258,9 @@ TEST_F(CliE2eTest, ARestoreDryRunWritesNothingAndMasksEveryKey) {
   EXPECT_NE(dry.out.find("--- " + header + "\n+++ " + header + "\n" +
                          "@@ -1,3 +1 @@\n"
                          "-{\n"
-                         "-  \"OPENAI_API_KEY\": \"" + kMask + "\"\n"
+                         "-  \"OPENAI_API_KEY\": \"" +
+                         kMask +
+                         "\"\n"
                          "-}\n"
                          "\\ 文件末尾没有换行符\n"
                          "+{\"OPENAI_API_KEY\":\"sk-…9d1c\"}\n"
@@ -331,8 +345,8 @@ TEST_F(CliE2eTest, KeySources) {
   };
   for (const KeySourceCase& test : cases) {
     SCOPED_TRACE(test.name);
-    std::vector<std::string> arguments = {"models", "--client", "claude", "--station",
-                                          station.base_url(), "--json"};
+    std::vector<std::string> arguments = {"models",    "--client",         "claude",
+                                          "--station", station.base_url(), "--json"};
     arguments.insert(arguments.end(), test.options.begin(), test.options.end());
     const ProcessOutput output = run(arguments, test.input, test.with_environment);
     EXPECT_EQ(output.exit_code, test.exit_code) << output.err;
@@ -350,7 +364,8 @@ struct FailureCase {
 TEST_F(CliE2eTest, AFailedOperationExitsOneWithTheCoresMessage) {
   const std::string base = station.base_url();
   const std::vector<FailureCase> cases = {
-      {{"import", "--client", "claude", "--station", base, "--models", "nope", "--default", "nope", "--yes"},
+      {{"import", "--client", "claude", "--station", base, "--models", "nope", "--default", "nope",
+        "--yes"},
        "所选模型不在本次密钥返回的目录中，或存在重复选择。请重新获取模型。"},
       {{"import", "--client", "claude", "--station", base, "--models", "gpt-5", "--default",
         "claude-opus-4-1", "--dry-run"},
@@ -399,7 +414,43 @@ TEST_F(CliE2eTest, OnATerminalTheKeyIsAskedWithoutEchoAndTheImportConfirmed) {
   seen_ += session.screen();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.screen();
   EXPECT_NE(session.screen().find("已导入 claude"), std::string::npos) << session.screen();
-  EXPECT_NE(testing::read_file(path(FileKind::ClaudeSettings)).value().find(kKey), std::string::npos);
+  EXPECT_NE(testing::read_file(path(FileKind::ClaudeSettings)).value().find(kKey),
+            std::string::npos);
+}
+
+TEST_F(CliE2eTest, FilesChangedSinceTheImportAreRestoredOnlyWhenAskedFor) {
+  ASSERT_EQ(run(import_arguments("claude", "gpt-5", {"--yes"})).exit_code, 0);
+  put(FileKind::ClaudeSettings, "{\"mine\": true}\n");
+
+  const ProcessOutput refused = run({"restore", "--client", "claude", "--yes"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err.substr(refused.err.rfind('\n', refused.err.size() - 2) + 1),
+            "导入后的配置有新改动。请确认备份当前配置后再恢复。\n");
+  EXPECT_NE(refused.err.find("导入后有改动"), std::string::npos);  // the summary said so
+
+  const ProcessOutput restored =
+      run({"restore", "--client", "claude", "--yes", "--overwrite-modified"});
+  EXPECT_EQ(restored.exit_code, 0) << restored.err;
+  EXPECT_FALSE(std::filesystem::exists(path(FileKind::ClaudeSettings)));
+  EXPECT_TRUE(restored.out.starts_with("已恢复 claude 的 1 个文件。\n恢复前的配置已保存在 "))
+      << restored.out;
+}
+
+TEST_F(CliE2eTest, ColourOnlyOnATerminalWithoutNoColor) {
+  const std::vector<std::string> arguments = {TARVOX_BINARY, "status"};
+  testing::TerminalSession coloured(arguments, environment());
+  EXPECT_EQ(coloured.finish(), 0);
+  EXPECT_NE(coloured.screen().find("\x1b[33m提示："), std::string::npos) << coloured.screen();
+
+  std::vector<std::string> env = environment();
+  env.push_back("NO_COLOR=1");
+  testing::TerminalSession plain(arguments, env);
+  EXPECT_EQ(plain.finish(), 0);
+  EXPECT_EQ(plain.screen().find("\x1b[3"), std::string::npos) << plain.screen();
+  EXPECT_EQ(plain.screen().find("\x1b[1m"), std::string::npos);
+
+  // Piped, nothing but text.
+  EXPECT_EQ(run({"status"}).out.find('\x1b'), std::string::npos);
 }
 
 // A claude program whose version probe takes a second and leaves a mark each
@@ -409,7 +460,8 @@ TEST_F(CliE2eTest, AnInterruptWaitsForTheWriteToFinish) {
   const std::string bin = home->at("bin");
   std::filesystem::create_directories(bin);
   const std::string marks = home->at("probes");
-  testing::write_script(bin + "/claude", "echo probe >> '" + marks + "'\n/bin/sleep 1\necho 2.0.14");
+  testing::write_script(bin + "/claude",
+                        "echo probe >> '" + marks + "'\n/bin/sleep 1\necho 2.0.14");
   path_variable = bin;
   put(FileKind::ClaudeSettings, "{}\n");
   const Snapshot before = snapshot();
@@ -421,10 +473,12 @@ TEST_F(CliE2eTest, AnInterruptWaitsForTheWriteToFinish) {
   for (const Moment moment : {Moment{1, false}, Moment{2, true}}) {
     SCOPED_TRACE(moment.probes);
     std::filesystem::remove(marks);
-    testing::ChildProcess cli(TARVOX_BINARY, import_arguments("claude", "gpt-5", {"--yes"}), environment());
+    testing::ChildProcess cli(TARVOX_BINARY, import_arguments("claude", "gpt-5", {"--yes"}),
+                              environment());
     for (int waited = 0; waited < 3000; ++waited) {
       const std::string probes = testing::read_file(marks).value_or("");
-      if (static_cast<std::size_t>(std::count(probes.begin(), probes.end(), '\n')) >= moment.probes) break;
+      if (static_cast<std::size_t>(std::count(probes.begin(), probes.end(), '\n')) >= moment.probes)
+        break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     cli.kill(SIGINT);
@@ -433,7 +487,8 @@ TEST_F(CliE2eTest, AnInterruptWaitsForTheWriteToFinish) {
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(snapshot() != before, moment.written);
     EXPECT_FALSE(std::filesystem::exists(record_path(locations, Client::Claude, true)));
-    EXPECT_EQ(std::filesystem::exists(record_path(locations, Client::Claude, false)), moment.written);
+    EXPECT_EQ(std::filesystem::exists(record_path(locations, Client::Claude, false)),
+              moment.written);
   }
 }
 

@@ -29,7 +29,8 @@ TEST_F(CliTest, VersionAndHelp) {
 
   const auto help = run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word : {"--stdio", "--automation", "status", "models", "import", "restore", "points"}) {
+  for (const char* word :
+       {"--stdio", "--automation", "status", "models", "import", "restore", "points"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
 
@@ -43,7 +44,8 @@ TEST_F(CliTest, EverySubcommandHasHelpWithAnExample) {
     SCOPED_TRACE(subcommand);
     const auto help = run({subcommand, "--help"});
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(help.out.starts_with("用法：tarvox-connect " + subcommand + " [选项]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("用法：tarvox-connect " + subcommand + " [选项]\n"))
+        << help.out;
     EXPECT_NE(help.out.find("示例：\n  "), std::string::npos);
     EXPECT_NE(help.out.find("tarvox-connect " + subcommand + " "), std::string::npos);
     EXPECT_EQ(help.err, "");
@@ -72,8 +74,9 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
 TEST_F(CliTest, DefaultStationIsThePagesFirst) {
   const auto constants = testing::read_file(std::string(TARVOX_UI_DIR) + "/lib/constants.js");
   ASSERT_TRUE(constants.has_value());
-  EXPECT_NE(constants->find("DEFAULT_STATION_URL = '" + std::string(shell::cli::kDefaultStation) + "';"),
-            std::string::npos);
+  const std::string declaration =
+      "DEFAULT_STATION_URL = '" + std::string(shell::cli::kDefaultStation) + "';";
+  EXPECT_NE(constants->find(declaration), std::string::npos);
 }
 
 TEST_F(CliTest, StdioAnswersEveryLineAndExitsAtEndOfInput) {

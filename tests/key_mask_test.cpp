@@ -17,15 +17,16 @@ TEST(KeyMaskTest, AtMostTheLastFourCharactersShow) {
       {"abcdefgh", "…gh"},  // a quarter of a short key
       {"abc", "…"},
       {"sk-密钥密钥密钥密钥密钥密钥尾巴末端", "sk-…尾巴末端"},  // characters, not bytes
-      {"sk-", "[已隐藏]"},  // a mask never contains its key
+      {"sk-", "[已隐藏]"},                                      // a mask never contains its key
   };
   for (const auto& [key, mask] : cases) EXPECT_EQ(key_mask(key), mask) << mask;
 }
 
 TEST(KeyMaskTest, EveryOccurrenceOfEveryKeyIsReplaced) {
-  const std::vector<std::string> keys = {"sk-short-key-no-1234", "sk-short-key-no-1234-longer-5678"};
+  const std::vector<std::string> keys = {"sk-short-key-no-1234",
+                                         "sk-short-key-no-1234-longer-5678"};
   EXPECT_EQ(mask_keys(std::string("a sk-short-key-no-1234 b sk-short-key-no-1234-longer-5678 "
-                                   "sk-short-key-no-1234"),
+                                  "sk-short-key-no-1234"),
                       keys),
             "a sk-…1234 b sk-…5678 sk-…1234");
   EXPECT_EQ(mask_keys(std::nullopt, keys), std::nullopt);

@@ -14,7 +14,8 @@ namespace tarvox::testing {
 class TerminalSession {
  public:
   // argv[0] is the program's path; `environment` is its whole environment.
-  TerminalSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+  TerminalSession(const std::vector<std::string>& argv,
+                  const std::vector<std::string>& environment);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

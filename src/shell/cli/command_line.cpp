@@ -1,7 +1,6 @@
 #include "shell/cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <array>
 #include <memory>
 #include <utility>
@@ -28,7 +27,8 @@ struct SubcommandInfo {
 };
 
 constexpr std::array<SubcommandInfo, 5> kSubcommands = {{
-    {Subcommand::Status, "status", "列出五个客户端的安装情况、版本、阻止导入的原因、提示、配置文件与备份状态。",
+    {Subcommand::Status, "status",
+     "列出五个客户端的安装情况、版本、阻止导入的原因、提示、配置文件与备份状态。",
      "示例：\n  tarvox-connect status\n  tarvox-connect status --json"},
     {Subcommand::Models, "models", "用 API 密钥获取中转站的模型目录，列出可用模型的 ID 和名称。",
      "示例：\n  TARVOX_API_KEY=sk-... tarvox-connect models --client codex"},
@@ -39,8 +39,7 @@ constexpr std::array<SubcommandInfo, 5> kSubcommands = {{
     {Subcommand::Restore, "restore", "预览并恢复客户端在导入前的配置。",
      "示例：\n  tarvox-connect restore --client codex --dry-run\n"
      "  tarvox-connect restore --client codex --yes"},
-    {Subcommand::Points, "points", "列出所有客户端的恢复点。",
-     "示例：\n  tarvox-connect points"},
+    {Subcommand::Points, "points", "列出所有客户端的恢复点。", "示例：\n  tarvox-connect points"},
 }};
 
 // What each subcommand's options write into; filled by CLI11.
@@ -61,7 +60,6 @@ struct Values {
 struct Options {
   CLI::Option* client = nullptr;
   CLI::Option* key_file = nullptr;
-  CLI::Option* key_stdin = nullptr;
   CLI::Option* key = nullptr;
   CLI::Option* models = nullptr;
   CLI::Option* default_model = nullptr;
@@ -84,7 +82,8 @@ class HelpFormatter : public CLI::Formatter {
     return text;
   }
 
-  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override {
     std::string groups = make_groups(app, mode);
     while (groups.ends_with("\n\n")) groups.pop_back();
     return make_usage(app, name) + make_description(app) + groups + "\n" + make_footer(app);
@@ -101,19 +100,18 @@ std::string client_choices() {
 }
 
 void add_client(CLI::App& sub, Values& values, Options& options) {
-  options.client = sub.add_option("--client", values.client,
-                                  "客户端（必填）：" + client_choices() + "。")
-                       ->option_text("ID");
+  options.client =
+      sub.add_option("--client", values.client, "客户端（必填）：" + client_choices() + "。")
+          ->option_text("ID");
 }
 
 void add_key_options(CLI::App& sub, Values& values, Options& options) {
   sub.add_option("--station", values.station,
                  "中转站的 API 地址，默认是页面提供的 " + std::string(kDefaultStation) + "。")
       ->option_text("URL");
-  options.key_file =
-      sub.add_option("--key-file", values.key_file, "从文件的第一行读取 API 密钥。")->option_text("PATH");
-  options.key_stdin =
-      sub.add_flag("--key-stdin", values.key_stdin, "从标准输入的第一行读取 API 密钥。");
+  options.key_file = sub.add_option("--key-file", values.key_file, "从文件的第一行读取 API 密钥。")
+                         ->option_text("PATH");
+  sub.add_flag("--key-stdin", values.key_stdin, "从标准输入的第一行读取 API 密钥。");
   // Present only to refuse it with a useful message; hidden from the help.
   options.key = sub.add_option("--key", values.key)->expected(0, 1)->group("");
 }
@@ -139,10 +137,9 @@ void define_options(Subcommand subcommand, CLI::App& sub, Values& values, Option
       add_client(sub, values, options);
       add_key_options(sub, values, options);
       options.models = sub.add_option("--models", values.models,
-                                      "要导入的模型 ID（必填），用逗号分隔，可重复给出。")
+                                      "要导入的模型 ID（必填），用逗号或空格分隔，可重复给出。")
                            ->option_text("ID[,ID...]")
-                           ->delimiter(',')
-                           ->expected(1);
+                           ->delimiter(',');
       options.default_model =
           sub.add_option("--default", values.default_model, "默认模型（必填），须是所选模型之一。")
               ->option_text("ID");
@@ -200,7 +197,8 @@ CommandLine checked(Subcommand subcommand, const CLI::App& sub, const Values& va
   ParsedCommand parsed;
   parsed.subcommand = subcommand;
   parsed.station = values.station;
-  if (options.key_file != nullptr && options.key_file->count() > 0) parsed.key.file = values.key_file;
+  if (options.key_file != nullptr && options.key_file->count() > 0)
+    parsed.key.file = values.key_file;
   parsed.key.from_stdin = values.key_stdin;
   parsed.models = values.models;
   parsed.default_model = values.default_model;
@@ -214,9 +212,11 @@ CommandLine checked(Subcommand subcommand, const CLI::App& sub, const Values& va
   if (options.client != nullptr) {
     auto client = client_from_wire_id(values.client);
     if (!client) {
-      return {std::nullopt, {},
-              with_help_hint("未知的客户端：" + values.client + "。可选：" + client_choices() + "。",
-                             sub.get_name())};
+      return {
+          std::nullopt,
+          {},
+          with_help_hint("未知的客户端：" + values.client + "。可选：" + client_choices() + "。",
+                         sub.get_name())};
     }
     parsed.client = *client;
   }

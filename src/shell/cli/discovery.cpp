@@ -4,7 +4,8 @@
 
 namespace tarvox::shell::cli {
 
-Result<json::Value> discover(Session& session, const ParsedCommand& command, const std::string& key) {
+Result<json::Value> discover(Session& session, const ParsedCommand& command,
+                             const std::string& key) {
   json::Value input = json::Value::object();
   input["client"] = wire_id(command.client);
   input["apiKey"] = key;

@@ -13,6 +13,7 @@ namespace tarvox::shell::cli {
 
 // The DiscoveryResult record, or the core's message. The discovery (with the
 // key) stays in the session's state for an import that follows.
-Result<json::Value> discover(Session& session, const ParsedCommand& command, const std::string& key);
+Result<json::Value> discover(Session& session, const ParsedCommand& command,
+                             const std::string& key);
 
 }  // namespace tarvox::shell::cli

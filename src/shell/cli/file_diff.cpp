@@ -20,7 +20,8 @@ void add_keys_of(const FileVersions& file, std::vector<std::string>& keys) {
 
 }  // namespace
 
-std::vector<FileDiff> file_diffs(const std::vector<FileVersions>& files, std::string_view given_key) {
+std::vector<FileDiff> file_diffs(const std::vector<FileVersions>& files,
+                                 std::string_view given_key) {
   std::vector<std::string> keys;
   if (!given_key.empty()) keys.emplace_back(given_key);
   for (const FileVersions& file : files) add_keys_of(file, keys);
@@ -37,6 +38,12 @@ std::vector<FileDiff> file_diffs(const std::vector<FileVersions>& files, std::st
     if (!diff.empty()) diffs.push_back({label, file.path, std::move(diff)});
   }
   return diffs;
+}
+
+std::string diffs_text(const std::vector<FileDiff>& diffs, const Style& style) {
+  std::string text;
+  for (const FileDiff& diff : diffs) text += style.diff(diff.diff);
+  return text;
 }
 
 json::Value to_json(const std::vector<FileDiff>& diffs) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/json/json.h"
+#include "shell/cli/style.h"
 #include "storage/locations.h"
 
 namespace tarvox::shell::cli {
@@ -28,7 +29,11 @@ struct FileDiff {
 
 // Masked are the key the user gave (may be empty) and every key that any of
 // the texts holds where an import writes keys, in every text.
-std::vector<FileDiff> file_diffs(const std::vector<FileVersions>& files, std::string_view given_key);
+std::vector<FileDiff> file_diffs(const std::vector<FileVersions>& files,
+                                 std::string_view given_key);
+
+// The diffs one after the other, coloured when `style` says so.
+std::string diffs_text(const std::vector<FileDiff>& diffs, const Style& style);
 
 // [{"label", "path", "diff"}, ...] for --json.
 json::Value to_json(const std::vector<FileDiff>& diffs);

@@ -4,21 +4,17 @@
 
 #include "app/import_config.h"
 #include "platform/paths.h"
-#include "shell/cli/confirmation.h"
 #include "shell/cli/discovery.h"
-#include "shell/cli/exit_codes.h"
 #include "shell/cli/file_diff.h"
-#include "shell/cli/interrupt.h"
 #include "shell/cli/key_input.h"
 #include "shell/cli/record_views.h"
 #include "shell/cli/spinner.h"
 #include "shell/cli/subcommands.h"
+#include "shell/cli/write_step.h"
 #include "station/address_rules.h"
 
 namespace tarvox::shell::cli {
 namespace {
-
-constexpr const char* kDeclined = "已取消，未修改任何文件。";
 
 struct Planned {
   app::SelectionInput selection;
@@ -56,22 +52,8 @@ Result<Planned> plan(Session& session, const ParsedCommand& command, const std::
 std::string summary(const Planned& planned, const Style& style) {
   const std::string client(wire_id(planned.preview.result.client));
   if (planned.diffs.empty()) return client + "：配置已是最新，无需更改。\n";
-  std::string out = client + "：将修改 " + std::to_string(planned.diffs.size()) + " 个文件。\n";
-  for (const FileDiff& diff : planned.diffs) out += style.diff(diff.diff);
-  return out;
-}
-
-int show_dry_run(Session& session, const ParsedCommand& command, const Planned& planned) {
-  if (command.json) {
-    json::Value record = app::to_json(planned.preview.result);
-    record["dryRun"] = true;
-    record["diffs"] = to_json(planned.diffs);
-    return session.print_json(record);
-  }
-  const Style& style = session.out_style();
-  session.print(summary(planned, style) + warnings_view(app::to_json(planned.preview.result)["warnings"], style));
-  session.tell("试运行：未写入任何文件。\n");
-  return kExitOk;
+  return client + "：将修改 " + std::to_string(planned.diffs.size()) + " 个文件。\n" +
+         diffs_text(planned.diffs, style);
 }
 
 json::Value selection_arguments(const app::SelectionInput& selection) {
@@ -84,24 +66,6 @@ json::Value selection_arguments(const app::SelectionInput& selection) {
   return args;
 }
 
-int import_now(Session& session, const ParsedCommand& command, const Planned& planned) {
-  hold_interrupts();
-  app::Reply reply;
-  {
-    Spinner spinner(session.terminal().errors, "正在写入配置");
-    reply = session.call("import_config", selection_arguments(planned.selection));
-  }
-  int status = kExitOk;
-  if (!reply) {
-    status = session.failed(reply.error());
-  } else if (command.json) {
-    status = session.print_json(*reply);
-  } else {
-    session.print(import_result_view(*reply, session.out_style()));
-  }
-  return interrupt_pending() ? kExitInterrupted : status;
-}
-
 }  // namespace
 
 int run_import(Session& session, const ParsedCommand& command) {
@@ -110,13 +74,17 @@ int run_import(Session& session, const ParsedCommand& command) {
   if (!key) return key.error();
   auto planned = plan(session, command, *key);
   if (!planned) return session.failed(planned.error());
-  if (command.dry_run) return show_dry_run(session, command, *planned);
-
-  session.tell(summary(*planned, session.err_style()));
-  if (!planned->diffs.empty() && !command.yes && !confirmed(session)) {
-    return session.failed(kDeclined);
+  if (command.dry_run) {
+    const json::Value result = app::to_json(planned->preview.result);
+    const Style& style = session.out_style();
+    return show_dry_run(session, command, result, planned->diffs,
+                        summary(*planned, style) + warnings_view(result["warnings"], style));
   }
-  return import_now(session, command, *planned);
+  session.tell(summary(*planned, session.err_style()));
+  // Nothing to change needs no question; the import still runs and says so.
+  if (!planned->diffs.empty() && !confirmed(session, command)) return declined(session);
+  return write_now(session, command, "import_config", selection_arguments(planned->selection),
+                   import_result_view);
 }
 
 }  // namespace tarvox::shell::cli

@@ -33,7 +33,7 @@ void on_interrupt(int) {
 }  // namespace
 
 void install_interrupt_handlers() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_interrupt;
   // Calls the core is making when a held signal arrives simply go on.
   action.sa_flags = SA_RESTART;

@@ -8,18 +8,6 @@
 #include "shell/cli/subcommands.h"
 
 namespace tarvox::shell::cli {
-namespace {
-
-using View = std::string (*)(const json::Value&, const Style&);
-
-int show(Session& session, const ParsedCommand& command, const app::Reply& reply, View view) {
-  if (!reply) return session.failed(reply.error());
-  if (command.json) return session.print_json(*reply);
-  session.print(view(*reply, session.out_style()));
-  return 0;
-}
-
-}  // namespace
 
 int run_status(Session& session, const ParsedCommand& command) {
   app::Reply reply;
@@ -27,18 +15,18 @@ int run_status(Session& session, const ParsedCommand& command) {
     Spinner spinner(session.terminal().errors, "正在检测客户端");
     reply = session.call("app_status", json::Value::object());
   }
-  return show(session, command, reply, status_view);
+  return session.report(reply, command.json, status_view);
 }
 
 int run_points(Session& session, const ParsedCommand& command) {
-  return show(session, command, session.call("restore_points", json::Value::object()), points_view);
+  return session.report(session.call("restore_points", json::Value::object()), command.json,
+                        points_view);
 }
 
 int run_models(Session& session, const ParsedCommand& command) {
   auto key = read_api_key(session, command.key);
   if (!key) return key.error();
-  return show(session, command, discover(session, command, *key),
-              [](const json::Value& discovery, const Style&) { return models_view(discovery); });
+  return session.report(discover(session, command, *key), command.json, models_view);
 }
 
 }  // namespace tarvox::shell::cli

@@ -66,11 +66,20 @@ std::string point_heading(const json::Value& point, const Style& style) {
 std::string restore_files_view(const json::Value& files, const Style& style) {
   std::string out;
   for (const json::Value& file : files) {
-    std::string effect = file["existedBefore"].get<bool>() ? "写回导入前的内容" : "删除（导入前没有这个文件）";
-    if (file["modifiedSinceImport"].get<bool>()) effect += "；" + style(Tone::Yellow, "导入后有改动");
+    std::string effect =
+        file["existedBefore"].get<bool>() ? "写回导入前的内容" : "删除（导入前没有这个文件）";
+    if (file["modifiedSinceImport"].get<bool>())
+      effect += "；" + style(Tone::Yellow, "导入后有改动");
     out += "  " + text(file["label"]) + "：" + text(file["path"]) + "\n    " + effect + "\n";
   }
   return out;
+}
+
+// The table with its heading row in bold.
+std::string table_view(const std::vector<std::vector<std::string>>& rows, const Style& style) {
+  const std::string table = format_table(rows);
+  const std::size_t heading_end = table.find('\n');
+  return style(Tone::Bold, table.substr(0, heading_end)) + table.substr(heading_end);
 }
 
 }  // namespace
@@ -85,15 +94,15 @@ std::string status_view(const json::Value& status, const Style& style) {
                     backup_state(client), config_cell(client)});
     notes += client_notes(client, style);
   }
-  return format_table(rows) + (notes.empty() ? "" : "\n" + notes);
+  return table_view(rows, style) + (notes.empty() ? "" : "\n" + notes);
 }
 
-std::string models_view(const json::Value& discovery) {
+std::string models_view(const json::Value& discovery, const Style& style) {
   std::vector<std::vector<std::string>> rows = {{"模型 ID", "名称"}};
   for (const json::Value& model : discovery["models"]) {
     rows.push_back({text(model["id"]), text(model["name"])});
   }
-  return format_table(rows);
+  return table_view(rows, style);
 }
 
 std::string point_view(const json::Value& point, const Style& style) {
@@ -129,10 +138,11 @@ std::string import_result_view(const json::Value& result, const Style& style) {
   return out + warnings_view(result["warnings"], style);
 }
 
-std::string restore_result_view(const json::Value& result) {
+std::string restore_result_view(const json::Value& result, const Style& style) {
   const std::string source = result["wasPending"].get<bool>() ? "（来自中断的导入）" : "";
-  return "已恢复 " + text(result["client"]) + " 的 " + std::to_string(result["restoredFiles"].get<int>()) +
-         " 个文件" + source + "。\n恢复前的配置已保存在 " + text(result["safetyBackupPath"]) + "。\n";
+  return style(Tone::Green, "已恢复 " + text(result["client"])) + " 的 " +
+         std::to_string(result["restoredFiles"].get<int>()) + " 个文件" + source +
+         "。\n恢复前的配置已保存在 " + text(result["safetyBackupPath"]) + "。\n";
 }
 
 }  // namespace tarvox::shell::cli

@@ -10,12 +10,15 @@
 
 namespace tarvox::shell::cli {
 
+// A record as text for people.
+using View = std::string (*)(const json::Value& record, const Style& style);
+
 // StatusResult: an aligned table of the five clients, then each client's
 // blocking reason and warnings.
 std::string status_view(const json::Value& status, const Style& style);
 
 // DiscoveryResult: the models, id and display name.
-std::string models_view(const json::Value& discovery);
+std::string models_view(const json::Value& discovery, const Style& style);
 
 // The list of RestorePoint: one block per client.
 std::string points_view(const json::Value& points, const Style& style);
@@ -31,6 +34,6 @@ std::string import_result_view(const json::Value& result, const Style& style);
 std::string warnings_view(const json::Value& warnings, const Style& style);
 
 // RestoreResult.
-std::string restore_result_view(const json::Value& result);
+std::string restore_result_view(const json::Value& result, const Style& style);
 
 }  // namespace tarvox::shell::cli

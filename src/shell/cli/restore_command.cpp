@@ -3,17 +3,13 @@
 // with the review id of exactly the preview that was shown.
 
 #include "restore/restore_preview.h"
-#include "shell/cli/confirmation.h"
-#include "shell/cli/exit_codes.h"
 #include "shell/cli/file_diff.h"
-#include "shell/cli/interrupt.h"
 #include "shell/cli/record_views.h"
 #include "shell/cli/subcommands.h"
+#include "shell/cli/write_step.h"
 
 namespace tarvox::shell::cli {
 namespace {
-
-constexpr const char* kDeclined = "已取消，未修改任何文件。";
 
 struct Reviewed {
   json::Value point;  // the bridge's RestorePoint of the client
@@ -25,7 +21,8 @@ std::vector<FileVersions> versions_of(const restore::RestorePreview& preview) {
   std::vector<FileVersions> files;
   const auto& entries = preview.record.backup.entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    files.push_back({entries[i].kind, preview.files[i].path, preview.current[i], entries[i].before});
+    files.push_back(
+        {entries[i].kind, preview.files[i].path, preview.current[i], entries[i].before});
   }
   return files;
 }
@@ -41,43 +38,20 @@ json::Value point_of(Session& session, Client client) {
 Result<Reviewed> review(Session& session, Client client) {
   auto preview = restore::preview_restore(session.os(), session.state().locations(), client);
   if (!preview) return fail(preview.error());
-  return Reviewed{point_of(session, client), preview->review_id, file_diffs(versions_of(*preview), "")};
+  return Reviewed{point_of(session, client), preview->review_id,
+                  file_diffs(versions_of(*preview), "")};
 }
 
 std::string summary(const Reviewed& reviewed, const Style& style) {
-  std::string out = point_view(reviewed.point, style);
-  for (const FileDiff& diff : reviewed.diffs) out += style.diff(diff.diff);
-  return out;
+  return point_view(reviewed.point, style) + diffs_text(reviewed.diffs, style);
 }
 
-int show_dry_run(Session& session, const ParsedCommand& command, const Reviewed& reviewed) {
-  if (command.json) {
-    json::Value record = reviewed.point;
-    record["dryRun"] = true;
-    record["diffs"] = to_json(reviewed.diffs);
-    return session.print_json(record);
-  }
-  session.print(summary(reviewed, session.out_style()));
-  session.tell("试运行：未写入任何文件。\n");
-  return kExitOk;
-}
-
-int restore_now(Session& session, const ParsedCommand& command, const Reviewed& reviewed) {
+json::Value restore_arguments(const ParsedCommand& command, const Reviewed& reviewed) {
   json::Value args = json::Value::object();
   args["client"] = wire_id(command.client);
   args["reviewId"] = reviewed.review_id;
   args["overwriteModified"] = command.overwrite_modified;
-  hold_interrupts();
-  const app::Reply reply = session.call("restore_config", args);
-  int status = kExitOk;
-  if (!reply) {
-    status = session.failed(reply.error());
-  } else if (command.json) {
-    status = session.print_json(*reply);
-  } else {
-    session.print(restore_result_view(*reply));
-  }
-  return interrupt_pending() ? kExitInterrupted : status;
+  return args;
 }
 
 }  // namespace
@@ -86,11 +60,14 @@ int run_restore(Session& session, const ParsedCommand& command) {
   if (auto refused = refuse_unconfirmable(session, command)) return *refused;
   auto reviewed = review(session, command.client);
   if (!reviewed) return session.failed(reviewed.error());
-  if (command.dry_run) return show_dry_run(session, command, *reviewed);
-
+  if (command.dry_run) {
+    return show_dry_run(session, command, reviewed->point, reviewed->diffs,
+                        summary(*reviewed, session.out_style()));
+  }
   session.tell(summary(*reviewed, session.err_style()));
-  if (!command.yes && !confirmed(session)) return session.failed(kDeclined);
-  return restore_now(session, command, *reviewed);
+  if (!confirmed(session, command)) return declined(session);
+  return write_now(session, command, "restore_config", restore_arguments(command, *reviewed),
+                   restore_result_view);
 }
 
 }  // namespace tarvox::shell::cli

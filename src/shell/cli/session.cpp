@@ -40,6 +40,13 @@ int Session::print_json(const json::Value& value) {
   return kExitOk;
 }
 
+int Session::report(const app::Reply& reply, bool json, View view) {
+  if (!reply) return failed(reply.error());
+  if (json) return print_json(*reply);
+  print(view(*reply, out_style_));
+  return kExitOk;
+}
+
 void Session::print(std::string_view text) { std::cout << text << std::flush; }
 
 void Session::tell(std::string_view text) { std::cerr << text; }

@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "formats/json/json.h"
 #include "platform/platform.h"
+#include "shell/cli/record_views.h"
 #include "shell/cli/style.h"
 #include "shell/cli/terminal.h"
 
@@ -37,6 +38,10 @@ class Session {
   void print(std::string_view text);
   // For the person: progress, summaries, prompts, messages.
   void tell(std::string_view text);
+
+  // A command's reply as the result: the record with --json, else as `view`
+  // shows it; a failure's message on standard error. The exit status.
+  int report(const app::Reply& reply, bool json, View view);
 
   // The operation's own message, unchanged, on standard error; status 1.
   int failed(std::string_view message);

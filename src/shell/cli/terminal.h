@@ -9,9 +9,9 @@
 namespace tarvox::shell::cli {
 
 struct Terminal {
-  bool input = false;   // standard input is a terminal
-  bool output = false;  // standard output is a terminal
-  bool errors = false;  // standard error is a terminal
+  bool input = false;     // standard input is a terminal
+  bool output = false;    // standard output is a terminal
+  bool errors = false;    // standard error is a terminal
   bool no_color = false;  // NO_COLOR is set
 
   static Terminal of_this_process(bool no_color);

@@ -1,9 +1,8 @@
 #include "shell/cli/unified_diff.h"
 
-#include <dtl/dtl.hpp>
-
 #include <algorithm>
 #include <cstddef>
+#include <dtl/dtl.hpp>
 #include <vector>
 
 namespace tarvox::shell::cli {
@@ -43,7 +42,8 @@ std::vector<Step> edit_script(const std::vector<std::string_view>& old_lines,
   }
   // Within each run of changes the removed lines come first, as diff shows them.
   for (auto run = steps.begin(); run != steps.end();) {
-    const auto end = std::find_if(run, steps.end(), [](const Step& step) { return step.mark == ' '; });
+    const auto end =
+        std::find_if(run, steps.end(), [](const Step& step) { return step.mark == ' '; });
     std::stable_partition(run, end, [](const Step& step) { return step.mark == '-'; });
     run = end == steps.end() ? end : end + 1;
   }
