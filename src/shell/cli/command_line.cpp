@@ -42,19 +42,13 @@ constexpr std::array<SubcommandInfo, 5> kSubcommands = {{
     {Subcommand::Points, "points", "列出所有客户端的恢复点。", "示例：\n  tarvox-connect points"},
 }};
 
-// What each subcommand's options write into; filled by CLI11.
+// What the options write into, filled by CLI11: the command itself, and the
+// words that are checked or converted before they join it.
 struct Values {
+  ParsedCommand parsed;
   std::string client;
-  std::string station{kDefaultStation};
   std::string key_file;
-  bool key_stdin = false;
   std::string key;  // only ever tested for presence
-  std::vector<std::string> models;
-  std::string default_model;
-  bool dry_run = false;
-  bool yes = false;
-  bool overwrite_modified = false;
-  bool json = false;
 };
 
 struct Options {
@@ -106,18 +100,18 @@ void add_client(CLI::App& sub, Values& values, Options& options) {
 }
 
 void add_key_options(CLI::App& sub, Values& values, Options& options) {
-  sub.add_option("--station", values.station,
+  sub.add_option("--station", values.parsed.station,
                  "中转站的 API 地址，默认是页面提供的 " + std::string(kDefaultStation) + "。")
       ->option_text("URL");
   options.key_file = sub.add_option("--key-file", values.key_file, "从文件的第一行读取 API 密钥。")
                          ->option_text("PATH");
-  sub.add_flag("--key-stdin", values.key_stdin, "从标准输入的第一行读取 API 密钥。");
+  sub.add_flag("--key-stdin", values.parsed.key.from_stdin, "从标准输入的第一行读取 API 密钥。");
   // Present only to refuse it with a useful message; hidden from the help.
   options.key = sub.add_option("--key", values.key)->expected(0, 1)->group("");
 }
 
 void add_json(CLI::App& sub, Values& values, const char* what) {
-  sub.add_flag("--json", values.json, what);
+  sub.add_flag("--json", values.parsed.json, what);
 }
 
 void define_options(Subcommand subcommand, CLI::App& sub, Values& values, Options& options) {
@@ -136,22 +130,22 @@ void define_options(Subcommand subcommand, CLI::App& sub, Values& values, Option
     case Subcommand::Import:
       add_client(sub, values, options);
       add_key_options(sub, values, options);
-      options.models = sub.add_option("--models", values.models,
+      options.models = sub.add_option("--models", values.parsed.models,
                                       "要导入的模型 ID（必填），用逗号或空格分隔，可重复给出。")
                            ->option_text("ID[,ID...]")
                            ->delimiter(',');
-      options.default_model =
-          sub.add_option("--default", values.default_model, "默认模型（必填），须是所选模型之一。")
-              ->option_text("ID");
-      sub.add_flag("--dry-run", values.dry_run, "只显示将要写入的改动，不写任何文件。");
-      sub.add_flag("--yes", values.yes, "不询问，直接写入（标准输入不是终端时必须给出）。");
+      options.default_model = sub.add_option("--default", values.parsed.default_model,
+                                             "默认模型（必填），须是所选模型之一。")
+                                  ->option_text("ID");
+      sub.add_flag("--dry-run", values.parsed.dry_run, "只显示将要写入的改动，不写任何文件。");
+      sub.add_flag("--yes", values.parsed.yes, "不询问，直接写入（标准输入不是终端时必须给出）。");
       add_json(sub, values, "输出与命令桥相同的 JSON 导入结果。");
       return;
     case Subcommand::Restore:
       add_client(sub, values, options);
-      sub.add_flag("--dry-run", values.dry_run, "只显示恢复预览和改动，不写任何文件。");
-      sub.add_flag("--yes", values.yes, "不询问，直接恢复（标准输入不是终端时必须给出）。");
-      sub.add_flag("--overwrite-modified", values.overwrite_modified,
+      sub.add_flag("--dry-run", values.parsed.dry_run, "只显示恢复预览和改动，不写任何文件。");
+      sub.add_flag("--yes", values.parsed.yes, "不询问，直接恢复（标准输入不是终端时必须给出）。");
+      sub.add_flag("--overwrite-modified", values.parsed.overwrite_modified,
                    "导入后又被修改过的文件也恢复（修改会保存在恢复副本中）。");
       add_json(sub, values, "输出与命令桥相同的 JSON 恢复结果。");
       return;
@@ -194,18 +188,11 @@ CommandLine checked(Subcommand subcommand, const CLI::App& sub, const Values& va
   if (auto extras = sub.remaining(); !extras.empty()) {
     return {std::nullopt, {}, with_help_hint(extras_message(extras), sub.get_name())};
   }
-  ParsedCommand parsed;
+  ParsedCommand parsed = values.parsed;
   parsed.subcommand = subcommand;
-  parsed.station = values.station;
-  if (options.key_file != nullptr && options.key_file->count() > 0)
+  if (options.key_file != nullptr && options.key_file->count() > 0) {
     parsed.key.file = values.key_file;
-  parsed.key.from_stdin = values.key_stdin;
-  parsed.models = values.models;
-  parsed.default_model = values.default_model;
-  parsed.dry_run = values.dry_run;
-  parsed.yes = values.yes;
-  parsed.overwrite_modified = values.overwrite_modified;
-  parsed.json = values.json;
+  }
   if (auto missing = missing_option(parsed, options)) {
     return {std::nullopt, {}, with_help_hint(*missing, sub.get_name())};
   }
@@ -240,6 +227,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   app.require_subcommand(1);
 
   Values values;
+  values.parsed.station = kDefaultStation;
   std::array<Options, kSubcommands.size()> options{};
   std::array<CLI::App*, kSubcommands.size()> subs{};
   for (std::size_t i = 0; i < kSubcommands.size(); ++i) {
