@@ -35,6 +35,10 @@ constexpr const char* kCatalog =
     R"({"data":[{"id":"claude-sonnet-4-5","display_name":"Sonnet"},{"id":"claude-opus-4-1"},)"
     R"({"id":"gpt-5","context_window":400000}]})";
 
+constexpr const char* kWarningsOfCodex =
+    "提示：未在常用位置检测到Codex 终端版。可以先保存配置；安装或打开支持此配置的版本后才能验证生效。\n"
+    "提示：Codex 桌面版和终端版共用配置；导入与恢复会同时影响两者的本地会话。\n";
+
 // Every file an import may touch, absent ones as none.
 using Snapshot = std::map<FileKind, std::optional<std::string>>;
 
@@ -276,6 +280,20 @@ TEST_F(CliE2eTest, ARestoreDryRunWritesNothingAndMasksEveryKey) {
   EXPECT_EQ(record["available"], true);
   EXPECT_EQ(record["diffs"].size(), 3U);
   EXPECT_EQ(testing::tree_snapshot(home->path()), before);
+}
+
+// A new key that ends like the old one masks the same: the file still shows
+// as changing, without either key.
+TEST_F(CliE2eTest, ANewKeyShowsAsAChangeEvenWhenBothMasksAgree) {
+  ASSERT_EQ(run(import_arguments("codex", "gpt-5", {"--yes"})).exit_code, 0);
+  const std::string new_key = "sk-test-e2e-new-4b7e";
+  const ProcessOutput dry = run(import_arguments("codex", "gpt-5", {"--dry-run", "--key-stdin"}),
+                                new_key + "\n", false);
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  const std::string header = path(FileKind::CodexAuth) + "\tCodex 原有登录或 API 凭据";
+  EXPECT_EQ(dry.out, "codex：将修改 1 个文件。\n--- " + header + "\n+++ " + header +
+                         "\n（只有 API 密钥不同，内容已隐藏）\n" + kWarningsOfCodex);
+  EXPECT_EQ(dry.out.find(new_key), std::string::npos);
 }
 
 TEST_F(CliE2eTest, ASecondIdenticalImportChangesNothingAndSucceeds) {
