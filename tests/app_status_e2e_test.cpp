@@ -2,11 +2,13 @@
 // and stand-in client programs on PATH.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
 
 #include "formats/json/json.h"
+#include "support/bridge_session.h"
 #include "support/process.h"
 #include "support/stub_program.h"
 #include "support/temp_home.h"
@@ -120,6 +122,21 @@ TEST_F(AppStatusE2eTest, InstalledClientsWithFilesAndRecords) {
       entry("claude-vscode", false, false, false, kVscodeSettings, true, "2.0.1", {kVscodeNote}),
   });
   EXPECT_EQ(json::write_compact(status()).value(), expected);
+}
+
+// A named pipe as an extension's manifest must not stall the status report:
+// the extension counts as installed, its version unknown.
+TEST_F(AppStatusE2eTest, NamedPipeAsExtensionManifestStillAnswers) {
+  const std::string folder = home.at(".vscode/extensions/anthropic.claude-code-2.0.1");
+  fs::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder + "/package.json").c_str(), 0600), 0);
+  testing::BridgeSession bridge(home, bin());
+  const json::Value reply = bridge.call("app_status", json::Value::object());
+  ASSERT_EQ(reply["ok"], true);
+  const json::Value& vscode = reply["result"]["clients"][4];
+  EXPECT_EQ(vscode["client"], "claude-vscode");
+  EXPECT_EQ(vscode["compatibility"]["installed"], true);
+  EXPECT_TRUE(vscode["compatibility"]["version"].is_null());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,27 @@ std::string link_message(const std::string& path) {
 std::string unreadable_message(const std::string& path) {
   return "无法读取 " + path + "，请检查文件权限与 UTF-8 编码。";
 }
+
+// A read that blocks would hang the whole suite: the alarm ends it instead.
+class HangGuard {
+ public:
+  HangGuard() { ::alarm(10); }
+  ~HangGuard() { ::alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// Metadata taken before another program appended to the file.
+class StaleSizePlatform : public FaultPlatform {
+ public:
+  using FaultPlatform::FaultPlatform;
+  std::optional<platform::Metadata> metadata(const std::string& path,
+                                             platform::MetadataError* error) override {
+    auto found = FaultPlatform::metadata(path, error);
+    if (found) found->size = 0;
+    return found;
+  }
+};
 
 class GuardedIoTest : public ::testing::Test {
  protected:
@@ -97,8 +120,27 @@ struct UnreadableCase {
   std::function<void(const std::string& path, FaultPlatform& os)> arrange;
 };
 
+TEST_F(GuardedIoTest, FileThatGrewAfterTheSizeCheckIsReadOnlyUpToTheLimit) {
+  StaleSizePlatform stale(home.path());
+  write_file(at("exact.json"), std::string(MAX_CONFIG_BYTES, 'a'));
+  const auto exact = read_config(stale, at("exact.json"));
+  ASSERT_TRUE(exact) << exact.error();
+  EXPECT_EQ(exact->value_or("").size(), MAX_CONFIG_BYTES);
+
+  write_file(at("grown.json"), std::string(MAX_CONFIG_BYTES + 4096, 'a'));
+  const auto grown = read_config(stale, at("grown.json"));
+  ASSERT_FALSE(grown);
+  EXPECT_EQ(grown.error(), at("grown.json") + " 超过配置文件大小限制。");
+}
+
 TEST_F(GuardedIoTest, UnreadableContent) {
+  const HangGuard guard;
   const std::vector<UnreadableCase> cases = {
+      {"a named pipe without a writer",
+       [](const auto& path, auto&) {
+         fs::create_directories(fs::path(path).parent_path());
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       }},
       {"invalid UTF-8", [](const auto& path, auto&) { write_file(path, "{\"a\": \"\xC3\x28\"}"); }},
       {"truncated sequence", [](const auto& path, auto&) { write_file(path, "\xE4\xBD"); }},
       {"a directory", [](const auto& path, auto&) { fs::create_directories(path); }},
@@ -116,6 +158,16 @@ TEST_F(GuardedIoTest, UnreadableContent) {
     ASSERT_FALSE(text) << c.name;
     EXPECT_EQ(text.error(), unreadable_message(path)) << c.name;
   }
+}
+
+TEST_F(GuardedIoTest, DeviceIsNotReadAsAFile) {
+  const std::string path = at("settings.json");
+  if (::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "creating a device node needs privileges this run does not have";
+  }
+  const auto text = read_config(os, path);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error(), unreadable_message(path));
 }
 
 TEST_F(GuardedIoTest, MetadataFailureOtherThanNotFound) {
@@ -308,6 +360,45 @@ TEST_F(GuardedIoTest, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(testing::read_file(path), "old");
     EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
   }
+}
+
+TEST_F(GuardedIoTest, FailedDeletionOfTheTemporaryFileIsTriedAgain) {
+  const std::string path = at("settings.json");
+  write_file(path, "old");
+  os.fail(Op::Flush);
+  os.fail(Op::RemoveFile, testing::nth_call(1));
+  const auto written = write_config(os, path, "new");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "写入临时配置失败。");
+  EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(GuardedIoTest, ReadOnlyTargetIsNotReplaced) {
+  const std::string path = at("settings.json");
+  write_file(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const auto written = write_config(os, path, "new");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "无法替换 " + path + "，请关闭占用文件的程序后重试。");
+  EXPECT_EQ(testing::read_file(path), "old");
+  EXPECT_EQ(mode_of(path), 0444u);
+  EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(GuardedIoTest, CheckBeforeReplaceRunsAfterTheFlushAndCanStopTheWrite) {
+  const std::string path = at("settings.json");
+  write_file(path, "old");
+  std::size_t flushes_seen = 0;
+  const auto written = write_config(os, path, "new", [&]() -> Status {
+    flushes_seen = os.count(Op::Flush);
+    return fail("changed meanwhile");
+  });
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "changed meanwhile");
+  EXPECT_EQ(flushes_seen, 1u);
+  EXPECT_EQ(os.count(Op::ReplaceFile), 0u);
+  EXPECT_EQ(testing::read_file(path), "old");
+  EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
 }
 
 // --- directories and existence

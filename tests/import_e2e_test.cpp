@@ -2,6 +2,9 @@
 // on 127.0.0.1 and a private home: the files on disk, byte for byte.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <map>
 #include <memory>
@@ -490,6 +493,22 @@ TEST_F(ImportE2eTest, ASecondInstanceHoldingTheLockStopsTheImportAndTheDiscovery
   const json::Value again = bridge.import(discovery, {"claude-opus-4-1"}, "claude-opus-4-1");
   EXPECT_EQ(again["ok"], false);
   EXPECT_EQ(bridge.transcript().find(kKey), std::string::npos);
+}
+
+// A named pipe where the settings file should be must not stall the import
+// while it holds the busy gate and the write lock.
+TEST_F(ImportE2eTest, NamedPipeForTheSettingsFileFailsTheImportAndTheNextOneWorks) {
+  const std::string settings = path(FileKind::ClaudeSettings);
+  std::filesystem::create_directories(locations.claude_dir);
+  ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+  BridgeSession bridge(*home);
+  const std::string discovery = bridge.discover("claude", kKey, station.base_url());
+  const json::Value refused = bridge.import(discovery, {"claude-opus-4-1"}, "claude-opus-4-1");
+  EXPECT_EQ(refused["error"], "无法读取 " + settings + "，请检查文件权限与 UTF-8 编码。");
+
+  std::filesystem::remove(settings);
+  const json::Value retried = bridge.import(discovery, {"claude-opus-4-1"}, "claude-opus-4-1");
+  EXPECT_EQ(retried["ok"], true) << retried["error"];
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ class EditsAfterFirstRead : public testing::FaultPlatform {
   EditsAfterFirstRead(std::string path, std::string text)
       : path_(std::move(path)), text_(std::move(text)) {}
 
-  std::optional<std::string> read_file(const std::string& path) override {
-    auto bytes = FaultPlatform::read_file(path);
+  std::optional<std::string> read_file(const std::string& path, std::size_t limit) override {
+    auto bytes = FaultPlatform::read_file(path, limit);
     if (path == path_ && !edited_) {
       edited_ = true;
       testing::write_file(path_, text_);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,6 +287,48 @@ TEST_F(ApplyChanges, RollbackRefusedWhenAnotherProgramRewroteAWrittenFile) {
   EXPECT_TRUE(holds(FileKind::CodexAuth, kAuthAfter));
   EXPECT_TRUE(holds(FileKind::CodexConfig, kConfigBefore));
   EXPECT_EQ(app_files(), std::vector<std::string>{"codex.pending.json"});
+}
+
+// The last comparison happens right before the rename, after the temporary
+// file was written and flushed: an edit in between is caught and kept.
+TEST_F(ApplyChanges, EditWhileTheTemporaryFileIsWrittenIsNotOverwritten) {
+  const std::string edited = "{\"model\": \"someone else\"}";
+  const std::string settings_temporaries = locations.claude_dir + "/.tmp";
+  os.after_create = [&](const std::string& created) {
+    if (created.starts_with(settings_temporaries)) put(FileKind::ClaudeSettings, edited);
+  };
+  const auto result = apply_changes(os, locations, Client::Claude, settings_import());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), std::string(kChangedDuringWrite) + kBackupKept);
+  EXPECT_TRUE(holds(FileKind::ClaudeSettings, edited));
+  EXPECT_EQ(testing::list_dir(locations.claude_dir), std::vector<std::string>{"settings.json"});
+}
+
+// A write that the disk reported as done but did not keep: the backup record
+// reads back different, so the import is rolled back while the pending record
+// still holds the previous texts, and the earlier backup record is put back.
+TEST_F(ApplyChanges, BackupRecordThatReadsBackDifferentRollsBack) {
+  const Backup earlier{
+      1, "claude", 1, {Entry{FileKind::ClaudeSettings, path(FileKind::ClaudeSettings), "older", "h"}}};
+  for (const bool had_backup : {false, true}) {
+    SCOPED_TRACE(had_backup ? "with an earlier backup record" : "first import");
+    const std::string backup_file = record_file(Client::Claude, false);
+    std::filesystem::remove(backup_file);
+    if (had_backup) testing::write_file(backup_file, serialize_backup(earlier).value());
+    bool lost = false;
+    os.after_replace = [&](const std::string& target) {
+      if (lost || target != backup_file) return;
+      lost = true;
+      testing::write_file(target, "lost");
+    };
+    const auto result = apply_changes(os, locations, Client::Claude, settings_import());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), std::string(kVerifyFailed) + kRolledBack);
+    EXPECT_TRUE(holds(FileKind::ClaudeSettings, kSettingsBefore));
+    EXPECT_EQ(testing::read_file(backup_file),
+              had_backup ? serialize_backup(earlier) : std::nullopt);
+    EXPECT_FALSE(testing::read_file(record_file(Client::Claude, true)));
+  }
 }
 
 // Another program acts at one moment of the commit; the rollback succeeds

@@ -4,6 +4,7 @@
 
 #include "formats/json/json.h"
 #include "platform/paths.h"
+#include "storage/guarded_io.h"
 #include "util/utf8.h"
 
 namespace tarvox {
@@ -18,8 +19,8 @@ bool is_extension_folder(const std::string& name) {
 // Whether the manifest could be read and parsed, and what it says.
 std::optional<std::optional<std::string>> manifest_version(platform::Platform& os,
                                                            const std::string& folder) {
-  const auto text = os.read_file(platform::join(folder, "package.json"));
-  if (!text) return std::nullopt;
+  const auto text = os.read_file(platform::join(folder, "package.json"), MAX_CONFIG_BYTES);
+  if (!text || text->size() > MAX_CONFIG_BYTES) return std::nullopt;
   const auto manifest = json::parse(*text);
   if (!manifest) return std::nullopt;
   if (!manifest->is_object()) return std::optional<std::string>();

@@ -99,14 +99,19 @@ class Platform {
   virtual std::optional<Metadata> metadata(const std::string& path, MetadataError* error) = 0;
   // Creates the directory and every missing parent (new ones private to the user).
   virtual bool create_directories(const std::string& path) = 0;
-  // The whole file, or none when it cannot be read (a directory, no access...).
-  virtual std::optional<std::string> read_file(const std::string& path) = 0;
+  // The file's bytes up to `limit` + 1 (so a caller can tell that it is longer
+  // than `limit`), or none when it cannot be read: no access, or anything but a
+  // regular file (a directory, a named pipe, a device), which is refused
+  // without ever blocking on it.
+  virtual std::optional<std::string> read_file(const std::string& path, std::size_t limit) = 0;
   // Creates a new private file for reading and writing; NameTaken when a file
   // of that name already exists.
   virtual CreatedFile create_exclusive(const std::string& path) = 0;
   // Opens (creating when missing, never truncating) a file for reading and writing.
   virtual std::unique_ptr<OpenFile> open_or_create(const std::string& path) = 0;
-  // Moves `from` onto `to` in one step, replacing `to`, and makes the rename durable.
+  // Moves `from` onto `to` in one step, replacing `to`, and makes the rename
+  // durable. Fails, changing nothing, when `to` is a file the user made
+  // read-only.
   virtual bool replace_file(const std::string& from, const std::string& to) = 0;
   virtual bool remove_file(const std::string& path) = 0;
 
@@ -155,7 +160,7 @@ class PosixPlatform : public Platform {
   bool is_link(const std::string& path) override;
   std::optional<Metadata> metadata(const std::string& path, MetadataError* error) override;
   bool create_directories(const std::string& path) override;
-  std::optional<std::string> read_file(const std::string& path) override;
+  std::optional<std::string> read_file(const std::string& path, std::size_t limit) override;
   CreatedFile create_exclusive(const std::string& path) override;
   std::unique_ptr<OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;

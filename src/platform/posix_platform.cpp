@@ -4,7 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -109,6 +111,36 @@ bool make_directories(const std::string& path) {
   return above && make_directories(*above) && make_directory(path) == 0;
 }
 
+bool is_regular_file(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A file that grows while it is read is still read only up to `wanted` bytes.
+std::optional<std::string> read_at_most(int fd, std::size_t wanted) {
+  std::string contents;
+  std::vector<char> chunk(64 * 1024);
+  while (contents.size() < wanted) {
+    const std::size_t ask = std::min(chunk.size(), wanted - contents.size());
+    const ssize_t got = ::read(fd, chunk.data(), ask);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    contents.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  return contents;
+}
+
+// Windows refuses to replace a read-only file; here only the directory's
+// permission would decide, so a file that nobody may write is refused the same
+// way.
+bool is_read_only_file(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
 void sync_directory(const std::string& directory) {
   const Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) ::fsync(fd.get());
@@ -161,20 +193,13 @@ std::optional<Metadata> PosixPlatform::metadata(const std::string& path, Metadat
 
 bool PosixPlatform::create_directories(const std::string& path) { return make_directories(path); }
 
-std::optional<std::string> PosixPlatform::read_file(const std::string& path) {
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  std::string contents;
-  std::vector<char> chunk(64 * 1024);
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) return contents;
-    contents.append(chunk.data(), static_cast<std::size_t>(got));
-  }
+std::optional<std::string> PosixPlatform::read_file(const std::string& path, std::size_t limit) {
+  // Opened without blocking, then checked on the same descriptor: a named pipe
+  // without a writer or a device must never stall the caller.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid() || !is_regular_file(fd.get())) return std::nullopt;
+  const std::size_t wanted = limit < SIZE_MAX ? limit + 1 : limit;
+  return read_at_most(fd.get(), wanted);
 }
 
 CreatedFile PosixPlatform::create_exclusive(const std::string& path) {
@@ -192,6 +217,7 @@ std::unique_ptr<OpenFile> PosixPlatform::open_or_create(const std::string& path)
 }
 
 bool PosixPlatform::replace_file(const std::string& from, const std::string& to) {
+  if (is_read_only_file(to)) return false;
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
   // Once renamed, the target is replaced: a failing directory sync cannot undo
   // that, so reporting failure would tell the caller the target is untouched

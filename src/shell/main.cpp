@@ -39,8 +39,7 @@ int run_stdio() {
   tarvox::app::AppState state(std::move(*locations), os);
   tarvox::app::CommandTable table;
   tarvox::app::register_commands(table);
-  tarvox::shell::run_stdio_bridge(state, table, std::cin, std::cout);
-  return 0;
+  return tarvox::shell::run_stdio_bridge(state, table, std::cin, std::cout);
 }
 
 // The display is the window's runtime: without one nothing can be shown, not

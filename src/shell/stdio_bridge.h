@@ -13,9 +13,11 @@
 namespace tarvox::shell {
 
 // Synchronous commands run here, in input order; asynchronous ones on a worker
-// pool and may answer out of order. Returns at end of input once every running
-// command has answered.
-void run_stdio_bridge(app::AppState& state, const app::CommandTable& table, std::istream& in,
+// pool and may answer out of order. Returns the exit status (0) at end of input
+// once every running command has answered. When a reply cannot be written, no
+// later request runs and the process ends with status 1 once the running
+// commands have finished their work.
+int run_stdio_bridge(app::AppState& state, const app::CommandTable& table, std::istream& in,
                       std::ostream& out);
 
 }  // namespace tarvox::shell

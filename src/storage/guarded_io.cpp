@@ -41,10 +41,16 @@ Result<TemporaryFile> create_temporary(platform::Platform& os, const std::string
   return fail("无法创建临时配置文件。");
 }
 
-// Closes before deleting: a platform may refuse to delete an open file.
+// Closes before deleting: a platform may refuse to delete an open file. A
+// failed deletion is tried once more, since a reported error must leave no
+// temporary file behind; beyond that nothing more can be done about it.
 void discard(platform::Platform& os, TemporaryFile& temporary) {
   temporary.file.reset();
-  os.remove_file(temporary.path);
+  if (!os.remove_file(temporary.path)) os.remove_file(temporary.path);
+}
+
+std::string too_large(const std::string& path) {
+  return display(path) + " 超过配置文件大小限制。";
 }
 
 Status refuse_file_and_parent_links(platform::Platform& os, const std::string& path) {
@@ -77,16 +83,19 @@ ReadResult read_config(platform::Platform& os, const std::string& path) {
     if (error == platform::MetadataError::NotFound) return std::optional<std::string>();
     return fail("无法读取 " + display(path) + "。");
   }
-  // Checked before reading, so an oversized file is never loaded into memory.
-  if (metadata->size > MAX_CONFIG_BYTES) return fail(display(path) + " 超过配置文件大小限制。");
-  auto text = os.read_file(path);
+  // Checked before reading, so an oversized file is never loaded into memory,
+  // and again after it: the file may have grown in between.
+  if (metadata->size > MAX_CONFIG_BYTES) return fail(too_large(path));
+  auto text = os.read_file(path, MAX_CONFIG_BYTES);
+  if (text && text->size() > MAX_CONFIG_BYTES) return fail(too_large(path));
   if (!text || !utf8::is_valid(*text)) {
     return fail("无法读取 " + display(path) + "，请检查文件权限与 UTF-8 编码。");
   }
   return text;
 }
 
-Status write_config(platform::Platform& os, const std::string& path, const std::string& text) {
+Status write_config(platform::Platform& os, const std::string& path, const std::string& text,
+                    const ReplaceCheck& before_replace) {
   if (auto refused = refuse_link(os, path); !refused) return refused;
   const auto directory = platform::parent(path);
   if (!directory) return fail("配置路径无效。");
@@ -97,6 +106,12 @@ Status write_config(platform::Platform& os, const std::string& path, const std::
   if (!temporary->file->write_all(text) || !temporary->file->flush()) {
     discard(os, *temporary);
     return fail("写入临时配置失败。");
+  }
+  if (before_replace) {
+    if (auto allowed = before_replace(); !allowed) {
+      discard(os, *temporary);
+      return allowed;
+    }
   }
   if (!os.replace_file(temporary->path, path)) {
     discard(os, *temporary);

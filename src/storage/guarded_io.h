@@ -4,6 +4,7 @@
 // full flush.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,7 +21,12 @@ using ReadResult = Result<std::optional<std::string>>;
 Status refuse_link(platform::Platform& os, const std::string& path);
 Status ensure_dir(platform::Platform& os, const std::string& directory);
 ReadResult read_config(platform::Platform& os, const std::string& path);
-Status write_config(platform::Platform& os, const std::string& path, const std::string& text);
+// Asked after the temporary file is flushed and right before it replaces the
+// target, so a caller can catch another program's write as late as possible.
+using ReplaceCheck = std::function<Status()>;
+
+Status write_config(platform::Platform& os, const std::string& path, const std::string& text,
+                    const ReplaceCheck& before_replace = {});
 
 // Whether the path's metadata can be read (following links).
 bool path_exists(platform::Platform& os, const std::string& path);

@@ -23,6 +23,12 @@ constexpr const char* kBackupKept = " 备份已保留，请先点击恢复配置
 struct RecordTexts {
   std::string pending;
   std::string backup;
+  std::optional<std::string> previous_backup;  // absent when there was no backup record
+};
+
+struct MergedRecord {
+  Backup record;
+  std::optional<std::string> previous_text;
 };
 
 bool changes_nothing(const FileChange& change) {
@@ -73,41 +79,44 @@ void merge_entries(Backup& merged, const std::vector<Entry>& entries) {
   }
 }
 
-Result<Backup> merged_record(platform::Platform& os, const ConfigLocations& locations,
-                             Client client, const Backup& fresh) {
+Result<MergedRecord> merged_record(platform::Platform& os, const ConfigLocations& locations,
+                                   Client client, const Backup& fresh) {
   const std::string backup_path = record_path(locations, client, false);
-  Backup merged{1, fresh.client, fresh.created_at, {}};
+  MergedRecord merged{Backup{1, fresh.client, fresh.created_at, {}}, std::nullopt};
   if (path_exists(os, backup_path)) {
     auto loaded = load_record(os, locations, client, backup_path);
     if (!loaded) return fail(std::move(loaded.error()));
-    merged = std::move(loaded->backup);
-    if (!merged.created_at) merged.created_at = modified_seconds(os, backup_path);
+    merged.record = std::move(loaded->backup);
+    merged.previous_text = std::move(loaded->raw);
+    if (!merged.record.created_at) merged.record.created_at = modified_seconds(os, backup_path);
   }
-  merge_entries(merged, fresh.entries);
+  merge_entries(merged.record, fresh.entries);
   return merged;
 }
 
-Result<RecordTexts> serialize_records(const Backup& fresh, const Backup& merged) {
+Result<RecordTexts> serialize_records(const Backup& fresh, MergedRecord merged) {
   auto pending = serialize_backup(fresh);
   if (!pending) return fail("无法生成配置备份。");
-  auto backup = serialize_backup(merged);
+  auto backup = serialize_backup(merged.record);
   if (!backup) return fail("无法生成原配置备份。");
   if (pending->size() > MAX_CONFIG_BYTES || backup->size() > MAX_CONFIG_BYTES) {
     return fail("配置备份超过大小限制，未修改客户端配置。");
   }
-  return RecordTexts{std::move(*pending), std::move(*backup)};
+  return RecordTexts{std::move(*pending), std::move(*backup), std::move(merged.previous_text)};
 }
 
-// Each file is compared and written immediately one after the other, so a
-// change by another program in between is caught as late as possible.
+// Each file is compared and written immediately one after the other, and
+// compared once more right before its rename, so a change by another program
+// is caught as late as possible: the window left is the rename itself.
 Status write_files(platform::Platform& os, const ConfigLocations& locations,
                    const std::vector<FileChange>& changes) {
   for (const FileChange& change : changes) {
     const std::string path = path_of(locations, change.kind);
-    if (auto same = still_as_planned(os, path, change.before, kChangedDuringWrite); !same) {
-      return same;
-    }
-    if (auto written = write_config(os, path, change.after); !written) return written;
+    const auto unchanged = [&] {
+      return still_as_planned(os, path, change.before, kChangedDuringWrite);
+    };
+    if (auto same = unchanged(); !same) return same;
+    if (auto written = write_config(os, path, change.after, unchanged); !written) return written;
   }
   return {};
 }
@@ -122,12 +131,33 @@ Status verify_files(platform::Platform& os, const ConfigLocations& locations,
   return {};
 }
 
+// Best effort: the rollback that follows needs only the pending record.
+void put_back_backup(platform::Platform& os, const std::string& path,
+                     const std::optional<std::string>& previous) {
+  if (previous) {
+    (void)write_config(os, path, *previous);
+  } else {
+    os.remove_file(path);
+  }
+}
+
+// Read back before the pending record goes: a write that the disk reported as
+// done but did not keep would otherwise leave the original texts nowhere.
+Status save_backup(platform::Platform& os, const std::string& path, const RecordTexts& texts) {
+  if (auto saved = write_config(os, path, texts.backup); !saved) return saved;
+  auto kept = read_config(os, path);
+  if (kept && *kept == texts.backup) return {};
+  put_back_backup(os, path, texts.previous_backup);
+  return fail(kept ? std::string(kVerifyFailed) : std::move(kept.error()));
+}
+
 Status commit(platform::Platform& os, const ConfigLocations& locations, Client client,
-              const std::vector<FileChange>& changes, const std::string& backup_text) {
+              const std::vector<FileChange>& changes, const RecordTexts& texts) {
   if (auto written = write_files(os, locations, changes); !written) return written;
   if (auto verified = verify_files(os, locations, changes); !verified) return verified;
-  auto saved = write_config(os, record_path(locations, client, false), backup_text);
-  if (!saved) return saved;
+  if (auto saved = save_backup(os, record_path(locations, client, false), texts); !saved) {
+    return saved;
+  }
   if (!os.remove_file(record_path(locations, client, true))) return fail(kMarkerNotRemoved);
   return {};
 }
@@ -155,13 +185,13 @@ Result<ApplyOutcome> apply_changes(platform::Platform& os, const ConfigLocations
   const Backup fresh = new_record(locations, client, changes, now_seconds(os));
   auto merged = merged_record(os, locations, client, fresh);
   if (!merged) return fail(std::move(merged.error()));
-  auto texts = serialize_records(fresh, *merged);
+  auto texts = serialize_records(fresh, std::move(*merged));
   if (!texts) return fail(std::move(texts.error()));
   if (auto marked = write_config(os, record_path(locations, client, true), texts->pending);
       !marked) {
     return fail(std::move(marked.error()));
   }
-  if (auto committed = commit(os, locations, client, changes, texts->backup); !committed) {
+  if (auto committed = commit(os, locations, client, changes, *texts); !committed) {
     return fail(after_rollback(os, locations, client, std::move(committed.error())));
   }
   return ApplyOutcome::Changed;

@@ -14,8 +14,9 @@ json::Value BridgeSession::call(const std::string& command, const json::Value& a
   request["cmd"] = command;
   request["args"] = args;
   child_.write(json::write_compact(request).value() + "\n");
-  const auto line = child_.read_line();
-  if (!line) throw std::runtime_error("the bridge ended without a reply");
+  // Far beyond any command's time: a bridge that hangs fails the test instead.
+  const auto line = child_.read_line(std::chrono::seconds(60));
+  if (!line) throw std::runtime_error("no reply from the bridge");
   transcript_ += *line + "\n";
   auto reply = json::parse(*line);
   if (!reply || (*reply)["id"] != id) throw std::runtime_error("unexpected reply line");

@@ -1,13 +1,16 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -86,10 +89,31 @@ ChildProcess::~ChildProcess() {
   }
 }
 
-std::optional<std::string> ChildProcess::read_line() {
+namespace {
+
+// Whether a byte (or the end of output) can be read before `deadline`.
+bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd wanted{fd, POLLIN, 0};
+    const int ready = ::poll(&wanted, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds limit) {
+  const bool unlimited = limit == std::chrono::milliseconds::max();
+  const auto deadline = unlimited ? std::chrono::steady_clock::time_point::max()
+                                  : std::chrono::steady_clock::now() + limit;
   std::string line;
   char byte = 0;
   for (;;) {
+    if (!unlimited && !readable_before(stdout_fd_, deadline)) return std::nullopt;
     const ssize_t got = ::read(stdout_fd_, &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
@@ -110,6 +134,8 @@ void ChildProcess::write(const std::string& bytes) {
 
 void ChildProcess::close_stdin() { close_fd(stdin_fd_); }
 
+void ChildProcess::close_stdout() { close_fd(stdout_fd_); }
+
 void ChildProcess::kill(int signal) {
   if (pid_ > 0) ::kill(pid_, signal);
 }
@@ -119,6 +145,21 @@ int ChildProcess::wait() {
     while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+  }
+  return status_;
+}
+
+std::optional<int> ChildProcess::wait_for(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (pid_ > 0) {
+    const pid_t done = ::waitpid(pid_, &status_, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      break;
+    }
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return status_;
 }

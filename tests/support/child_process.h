@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,15 +25,21 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // One line of its output without the newline; none at the end of output.
-  std::optional<std::string> read_line();
+  // One line of its output without the newline; none at the end of output, or
+  // when no whole line has come within `limit`.
+  std::optional<std::string> read_line(
+      std::chrono::milliseconds limit = std::chrono::milliseconds::max());
   // Writes every byte to the child's standard input.
   void write(const std::string& bytes);
   // The child sees the end of its input.
   void close_stdin();
+  // Nobody reads the child's output any more: its next write fails.
+  void close_stdout();
   void kill(int signal);
   // Waits for the end of the process; the status as waitpid reports it.
   int wait();
+  // The same, giving up (none) when the process still runs after `limit`.
+  std::optional<int> wait_for(std::chrono::milliseconds limit);
 
  private:
   pid_t pid_ = -1;

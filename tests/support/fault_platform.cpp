@@ -1,5 +1,6 @@
 #include "support/fault_platform.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace tarvox::testing {
@@ -96,6 +97,11 @@ void FaultPlatform::take_names(CallMatcher which) {
   rules_.push_back({Op::CreateExclusive, std::move(which), Fault::NameTaken});
 }
 
+void FaultPlatform::crash(Op op, CallMatcher which) {
+  const std::lock_guard guard(mutex_);
+  rules_.push_back({op, std::move(which), Fault::Crash});
+}
+
 void FaultPlatform::set_policy_values(
     platform::RegistryHive hive, std::optional<std::vector<platform::RegistryValue>> values) {
   const std::lock_guard guard(mutex_);
@@ -136,6 +142,7 @@ FaultPlatform::Fault FaultPlatform::enter(Op op, const std::string& path) {
   for (Rule& rule : rules_) {
     if (rule.op == op && rule.which(path) && hit == Fault::None) hit = rule.fault;
   }
+  if (hit == Fault::Crash) std::_Exit(kCrashStatus);
   return hit;
 }
 
@@ -174,16 +181,17 @@ bool FaultPlatform::create_directories(const std::string& path) {
          PosixPlatform::create_directories(path);
 }
 
-std::optional<std::string> FaultPlatform::read_file(const std::string& path) {
+std::optional<std::string> FaultPlatform::read_file(const std::string& path, std::size_t limit) {
   if (enter(Op::ReadFile, path) != Fault::None) return std::nullopt;
-  return PosixPlatform::read_file(path);
+  return PosixPlatform::read_file(path, limit);
 }
 
 platform::CreatedFile FaultPlatform::create_exclusive(const std::string& path) {
   switch (enter(Op::CreateExclusive, path)) {
     case Fault::Fail: return {platform::CreateOutcome::Failed, nullptr};
     case Fault::NameTaken: return {platform::CreateOutcome::NameTaken, nullptr};
-    case Fault::None: break;
+    case Fault::None:
+    case Fault::Crash: break;
   }
   platform::CreatedFile created = PosixPlatform::create_exclusive(path);
   created.file = wrap(std::move(created.file), path);

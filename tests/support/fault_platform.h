@@ -67,6 +67,11 @@ class FaultPlatform : public platform::PosixPlatform {
   void fail(Op op, CallMatcher which = every_call());
   // The matched calls of create_exclusive report the name as taken.
   void take_names(CallMatcher which = every_call());
+  // The process ends at once (status kCrashStatus) when a matched call comes,
+  // before it is carried out: a crash or power loss at that step. Only for a
+  // child process the test forked.
+  void crash(Op op, CallMatcher which = every_call());
+  static constexpr int kCrashStatus = 86;
 
   // What policy_values answers for a hive (for every subkey); none (no key)
   // unless a test sets it.
@@ -86,7 +91,7 @@ class FaultPlatform : public platform::PosixPlatform {
   std::optional<platform::Metadata> metadata(const std::string& path,
                                              platform::MetadataError* error) override;
   bool create_directories(const std::string& path) override;
-  std::optional<std::string> read_file(const std::string& path) override;
+  std::optional<std::string> read_file(const std::string& path, std::size_t limit) override;
   platform::CreatedFile create_exclusive(const std::string& path) override;
   std::unique_ptr<platform::OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
@@ -106,7 +111,7 @@ class FaultPlatform : public platform::PosixPlatform {
  private:
   class File;
   class Child;
-  enum class Fault { None, Fail, NameTaken };
+  enum class Fault { None, Fail, NameTaken, Crash };
   struct Rule {
     Op op;
     CallMatcher which;

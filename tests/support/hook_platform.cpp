@@ -2,6 +2,12 @@
 
 namespace tarvox::testing {
 
+platform::CreatedFile HookPlatform::create_exclusive(const std::string& path) {
+  platform::CreatedFile created = FaultPlatform::create_exclusive(path);
+  if (created.outcome == platform::CreateOutcome::Created && after_create) after_create(path);
+  return created;
+}
+
 bool HookPlatform::replace_file(const std::string& from, const std::string& to) {
   const bool replaced = FaultPlatform::replace_file(from, to);
   if (replaced && after_replace) after_replace(to);

@@ -1,6 +1,6 @@
 #pragma once
-// The fault platform plus a moment at which "another program" acts: right
-// after a file has been replaced.
+// The fault platform plus moments at which "another program" acts: right
+// after a new file was created, and right after a file has been replaced.
 
 #include <functional>
 #include <string>
@@ -13,8 +13,10 @@ class HookPlatform : public FaultPlatform {
  public:
   using FaultPlatform::FaultPlatform;
 
+  std::function<void(const std::string& created)> after_create;
   std::function<void(const std::string& target)> after_replace;
 
+  platform::CreatedFile create_exclusive(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
 };
 
