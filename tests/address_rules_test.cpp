@@ -76,6 +76,7 @@ TEST(NormalizeBaseUrl, GivesTheCanonicalBaseAddress) {
       {"https://h.example/proxy/v1", "https://h.example/proxy"},
       {"https://h.example/proxy/v1///", "https://h.example/proxy"},
       {"https://h.example/v1/v1", "https://h.example/v1"},
+      {"https://h.example/responses/v2/v1", "https://h.example/responses/v2"},
       {"https://h.example/V1", "https://h.example/V1"},
       {"https://h.example/Responses", "https://h.example/Responses"},
       {"https://h.example/api/v10", "https://h.example/api/v10"},
@@ -121,7 +122,10 @@ TEST(NormalizeBaseUrl, RefusesInTheOrderOfTheChecks) {
       {"https://api.example.com/v1/responses/", refused(kEndpoint)},
       {"https://api.example.com/messages", refused(kEndpoint)},
       {"https://api.example.com/v1/chat/completions//", refused(kEndpoint)},
-      {"https://api.example.com/responses/v1", "https://api.example.com/responses"},
+      // Behind the trailing "/v1"s that normalising would peel off one by one.
+      {"https://api.example.com/responses/v1", refused(kEndpoint)},
+      {"https://api.example.com/messages//v1/", refused(kEndpoint)},
+      {"https://api.example.com/chat/completions/v1/v1", refused(kEndpoint)},
   };
   for (const Case& c : cases)
     EXPECT_EQ(outcome(normalize_base_url(c.input)), c.expected) << c.input;

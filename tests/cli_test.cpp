@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/cli/default_station.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 
@@ -28,11 +29,54 @@ TEST_F(CliTest, VersionAndHelp) {
 
   const auto help = run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.out.find("--stdio"), std::string::npos);
+  for (const char* word :
+       {"--stdio", "--automation", "status", "models", "import", "restore", "points"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
 
   const auto unknown = run({"--bogus"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_NE(unknown.err.find("--stdio"), std::string::npos);
+}
+
+TEST_F(CliTest, EverySubcommandHasHelpWithAnExample) {
+  for (const std::string subcommand : {"status", "models", "import", "restore", "points"}) {
+    SCOPED_TRACE(subcommand);
+    const auto help = run({subcommand, "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(help.out.starts_with("用法：tarvox-connect " + subcommand + " [选项]\n"))
+        << help.out;
+    EXPECT_NE(help.out.find("示例：\n  "), std::string::npos);
+    EXPECT_NE(help.out.find("tarvox-connect " + subcommand + " "), std::string::npos);
+    EXPECT_EQ(help.err, "");
+  }
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"import", "--client", "claude", "--models", "m"},  // no --default
+      {"models"},                                         // no --client
+      {"restore", "--client", "Codex", "--dry-run"},      // ids are exact
+      {"points", "--bogus"},
+      {"status", "extra"},
+      {"models", "--client"},
+  };
+  for (const auto& line : lines) {
+    const auto result = run(line);
+    EXPECT_EQ(result.exit_code, 2) << line.front();
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("--help 查看用法。"), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(testing::list_dir(home.path()).empty());
+}
+
+// The terminal's default station is the one the page offers first.
+TEST_F(CliTest, DefaultStationIsThePagesFirst) {
+  const auto constants = testing::read_file(std::string(TARVOX_UI_DIR) + "/lib/constants.js");
+  ASSERT_TRUE(constants.has_value());
+  const std::string declaration =
+      "DEFAULT_STATION_URL = '" + std::string(shell::cli::kDefaultStation) + "';";
+  EXPECT_NE(constants->find(declaration), std::string::npos);
 }
 
 TEST_F(CliTest, StdioAnswersEveryLineAndExitsAtEndOfInput) {

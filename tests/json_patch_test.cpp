@@ -86,6 +86,28 @@ TEST(JsonPatch, RemovingUnderAMissingPathDoesNothing) {
   EXPECT_EQ(patched(plan, R"({"a": 1})"), "{\n  \"a\": 1,\n  \"model\": \"m1\"\n}");
 }
 
+// Every other member of a large object goes, the assigned one among them
+// stays in its place, and what is left keeps its order.
+TEST(JsonPatch, RemovingManyMembersKeepsTheRestInOrder) {
+  constexpr int kMembers = 1000;
+  const auto member = [](int i, std::string_view value) {
+    return "  \"k" + std::to_string(i) + "\": " + std::string(value);
+  };
+  std::string input = "{\n";
+  std::string expected = "{\n";
+  for (int i = 0; i < kMembers; ++i) {
+    input += member(i, std::to_string(i)) + (i + 1 < kMembers ? ",\n" : "\n");
+    if (i % 2 == 0) expected += member(i, std::to_string(i)) + ",\n";
+    if (i == 501) expected += member(i, "\"kept\"") + ",\n";
+  }
+  expected.replace(expected.size() - 2, 1, "");
+  PatchPlan plan;
+  plan.removals.push_back(RemoveMatching{
+      .object_path = {}, .rule = [](std::string_view key) { return (key.back() - '0') % 2 == 1; }});
+  plan.sets.push_back(SetValue{.target = {"k501"}, .value = "kept"});
+  EXPECT_EQ(patched(plan, input + "}\n"), expected + "}\n");
+}
+
 // Every case sets "model" to "m1"; what varies is the text around it.
 struct StyleCase {
   const char* name;

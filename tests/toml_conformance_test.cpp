@@ -15,20 +15,19 @@
 
 #include "formats/toml/tagged_json.h"
 #include "formats/toml/toml.h"
+#include "support/conformance_suite.h"
 
 namespace tarvox::toml {
 namespace {
-
-const std::string kSuite = std::string(TARVOX_TESTDATA_DIR) + "/toml-test/";
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> cases(std::string_view kind) {
+std::vector<std::string> list_cases(const std::string& suite_dir, std::string_view kind) {
   std::vector<std::string> names;
-  std::ifstream list(kSuite + "files-toml-1.0.0");
+  std::ifstream list(suite_dir + "files-toml-1.0.0");
   for (std::string line; std::getline(list, line);) {
     if (line.rfind(kind, 0) == 0 && line.size() > 5 && line.substr(line.size() - 5) == ".toml") {
       names.push_back(line);
@@ -105,24 +104,32 @@ bool same_data(const nlohmann::json& got, const nlohmann::json& want) {
   return true;
 }
 
-TEST(TomlConformance, ValidCasesDecodeToTheirExpectedData) {
+class TomlConformance : public testing::ConformanceSuiteTest {
+ protected:
+  TomlConformance() : ConformanceSuiteTest("toml-test") {}
+
+  std::vector<std::string> cases(std::string_view kind) const { return list_cases(suite_dir(), kind); }
+  std::string read_case(const std::string& name) const { return read_file(suite_dir() + name); }
+};
+
+TEST_F(TomlConformance, ValidCasesDecodeToTheirExpectedData) {
   const std::vector<std::string> valid = cases("valid/");
-  ASSERT_FALSE(valid.empty()) << "suite not found under " << kSuite;
+  ASSERT_FALSE(valid.empty()) << "no valid cases listed under " << suite_dir();
   for (const std::string& name : valid) {
-    const auto document = parse(read_file(kSuite + name));
+    const auto document = parse(read_case(name));
     if (!document) {
       ADD_FAILURE() << name << " refused: " << document.error().description;
       continue;
     }
-    const auto expected = nlohmann::json::parse(read_file(kSuite + name.substr(0, name.size() - 5) + ".json"));
+    const auto expected = nlohmann::json::parse(read_case(name.substr(0, name.size() - 5) + ".json"));
     EXPECT_TRUE(same_data(to_tagged_json(*document), expected))
         << name << " decoded to " << to_tagged_json(*document).dump();
   }
 }
 
-TEST(TomlConformance, ValidCasesWriteBackByteForByte) {
+TEST_F(TomlConformance, ValidCasesWriteBackByteForByte) {
   for (const std::string& name : cases("valid/")) {
-    const std::string text = read_file(kSuite + name);
+    const std::string text = read_case(name);
     const auto document = parse(text);
     if (!document) continue;  // reported by the decoding test
     EXPECT_EQ(write(*document), text) << name;
@@ -130,9 +137,9 @@ TEST(TomlConformance, ValidCasesWriteBackByteForByte) {
 }
 
 // Cut anywhere, a valid file is refused cleanly or read and written back.
-TEST(TomlConformance, EveryTruncationOfAValidCaseIsRefusedOrKept) {
+TEST_F(TomlConformance, EveryTruncationOfAValidCaseIsRefusedOrKept) {
   for (const std::string& name : cases("valid/")) {
-    const std::string text = read_file(kSuite + name);
+    const std::string text = read_case(name);
     for (std::size_t length = 0; length < text.size(); ++length) {
       const std::string_view prefix = std::string_view(text).substr(0, length);
       const auto document = parse(prefix);
@@ -143,11 +150,11 @@ TEST(TomlConformance, EveryTruncationOfAValidCaseIsRefusedOrKept) {
   }
 }
 
-TEST(TomlConformance, InvalidCasesAreRefused) {
+TEST_F(TomlConformance, InvalidCasesAreRefused) {
   const std::vector<std::string> invalid = cases("invalid/");
   ASSERT_FALSE(invalid.empty());
   for (const std::string& name : invalid) {
-    EXPECT_FALSE(parse(read_file(kSuite + name)).has_value()) << name << " was accepted";
+    EXPECT_FALSE(parse(read_case(name)).has_value()) << name << " was accepted";
   }
 }
 

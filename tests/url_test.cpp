@@ -13,14 +13,15 @@
 
 #include "formats/json/json.h"
 #include "formats/url/percent_encode.h"
+#include "support/conformance_suite.h"
 
 namespace tarvox::url {
 namespace {
 
 using namespace std::string_literals;
 
-json::Value read_test_data(const std::string& name) {
-  std::ifstream file(std::string(TARVOX_TESTDATA_DIR) + "/wpt-url/" + name, std::ios::binary);
+json::Value read_test_data(const std::string& suite_dir, const std::string& name) {
+  std::ifstream file(suite_dir + name, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   auto value = json::parse(text);
   if (!value) {
@@ -109,9 +110,14 @@ struct Tally {
   }
 };
 
-TEST(UrlConformance, EveryUrlTestWithoutBase) {
+class UrlConformance : public testing::ConformanceSuiteTest {
+ protected:
+  UrlConformance() : ConformanceSuiteTest("wpt-url") {}
+};
+
+TEST_F(UrlConformance, EveryUrlTestWithoutBase) {
   Tally tally;
-  for (const auto& test : read_test_data("urltestdata.json")) {
+  for (const auto& test : read_test_data(suite_dir(), "urltestdata.json")) {
     if (!test.is_object() || !has_no_base(test)) continue;
     tally.record(test["input"].get<std::string>(), check_url_case(test));
   }
@@ -134,9 +140,9 @@ std::optional<std::string> check_to_ascii_case(const json::Value& test) {
   return std::nullopt;
 }
 
-TEST(UrlConformance, EveryToAsciiTest) {
+TEST_F(UrlConformance, EveryToAsciiTest) {
   Tally tally;
-  for (const auto& test : read_test_data("toascii.json")) {
+  for (const auto& test : read_test_data(suite_dir(), "toascii.json")) {
     if (!test.is_object()) continue;
     tally.record(test["input"].get<std::string>(), check_to_ascii_case(test));
   }
@@ -152,7 +158,7 @@ struct HrefCase {
   std::optional<std::string_view> href;  // none: must not parse
 };
 
-class HrefTest : public testing::TestWithParam<HrefCase> {};
+class HrefTest : public ::testing::TestWithParam<HrefCase> {};
 
 TEST_P(HrefTest, Serialises) {
   const auto url = parse(GetParam().input);
@@ -162,7 +168,7 @@ TEST_P(HrefTest, Serialises) {
 
 INSTANTIATE_TEST_SUITE_P(
     StationAddresses, HrefTest,
-    testing::Values(
+    ::testing::Values(
         HrefCase{"SchemeAndHostLowercased", "HTTPS://API.Example.COM/V1",
                  "https://api.example.com/V1"},
         HrefCase{"DefaultHttpsPortDropped", "https://example.com:443/v1", "https://example.com/v1"},
@@ -251,7 +257,7 @@ struct PathnameCase {
   std::string_view href;
 };
 
-class SetPathnameTest : public testing::TestWithParam<PathnameCase> {};
+class SetPathnameTest : public ::testing::TestWithParam<PathnameCase> {};
 
 TEST_P(SetPathnameTest, RoundTrips) {
   auto url = parse(GetParam().input);
@@ -266,7 +272,7 @@ TEST_P(SetPathnameTest, RoundTrips) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SetPathnameTest,
-    testing::Values(
+    ::testing::Values(
         PathnameCase{"https://example.com/proxy/v1/", "/proxy", "https://example.com/proxy"},
         PathnameCase{"http://localhost:3000/v1", "/", "http://localhost:3000/"},
         PathnameCase{"https://example.com/", "/a/b/", "https://example.com/a/b/"},
@@ -353,13 +359,13 @@ const RobustnessCase kRobustnessCases[] = {
     {"LongInvalidUtf8", [] { return "https://example.com/" + repeat("\xFF", kBig); }, true},
 };
 
-class RobustnessTest : public testing::TestWithParam<RobustnessCase> {};
+class RobustnessTest : public ::testing::TestWithParam<RobustnessCase> {};
 
 TEST_P(RobustnessTest, ReturnsAnAnswer) {
   EXPECT_EQ(parse(GetParam().input()).has_value(), GetParam().parses);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileInputs, RobustnessTest, testing::ValuesIn(kRobustnessCases),
+INSTANTIATE_TEST_SUITE_P(HostileInputs, RobustnessTest, ::testing::ValuesIn(kRobustnessCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UrlRobustness, InvalidUtf8BecomesReplacementCharacter) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "adapters/api_key_members.h"
 #include "adapters/json_file_change.h"
 #include "adapters/provider_variables.h"
 #include "formats/json/json.h"
@@ -75,7 +76,7 @@ PatchPlan claude_settings_patch(const ImportPlan& plan) {
   patch.sets.push_back(SetValue{.target = {"modelPicker"}, .value = model_picker(plan)});
   patch.sets.push_back(SetValue{.target = {"availableModels"}, .value = plan.selected_models});
   set_env(patch, "ANTHROPIC_BASE_URL", plan.base_url);
-  set_env(patch, "ANTHROPIC_AUTH_TOKEN", plan.api_key);
+  set_env(patch, kAuthTokenVariable, plan.api_key);
   for (std::string_view name : kDefaultModelVariables) set_env(patch, name, plan.default_model);
   set_env(patch, "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
   return patch;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "adapters/api_key_members.h"
 #include "formats/json/json.h"
 #include "storage/guarded_io.h"
 
@@ -22,7 +23,7 @@ Result<FileChange> plan_codex_auth(platform::Platform& os, const ConfigLocations
   if (*before && !json::parse(**before)) return fail(kAuthNotJson);
 
   json::Value credentials = json::Value::object();
-  credentials["OPENAI_API_KEY"] = api_key;
+  credentials[std::string(kCodexKeyMember)] = api_key;
   auto after = json::write_pretty(credentials, "  ", "\n");
   if (!after) return fail(kAuthNotWritten);
   return FileChange{FileKind::CodexAuth, std::move(*before), std::move(*after)};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "adapters/api_key_members.h"
 #include "adapters/desktop_library.h"
 #include "adapters/json_file_change.h"
 #include "formats/json_patch/json_patch.h"
@@ -45,7 +46,7 @@ KeyValues profile_fields(const ImportPlan& plan) {
   return {
       {"inferenceProvider", "gateway"},
       {"inferenceGatewayBaseUrl", plan.base_url},
-      {"inferenceGatewayApiKey", plan.api_key},
+      {std::string(kGatewayKeyMember), plan.api_key},
       {"inferenceGatewayAuthScheme", "bearer"},
       {"inferenceCredentialKind", "static"},
       {"modelDiscoveryEnabled", false},

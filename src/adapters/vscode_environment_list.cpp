@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/api_key_members.h"
 #include "adapters/provider_variables.h"
 
 namespace tarvox {
@@ -16,9 +17,8 @@ constexpr const char* kNotAnArray = "claudeCode.environmentVariables 必须是�
 constexpr const char* kInvalidEntry = "Claude VS Code 环境变量格式无效，未修改配置。";
 
 constexpr std::string_view kBaseUrlName = "ANTHROPIC_BASE_URL";
-constexpr std::string_view kAuthTokenName = "ANTHROPIC_AUTH_TOKEN";
 constexpr std::string_view kTrafficName = "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC";
-constexpr std::array<std::string_view, 3> kManagedNames = {kBaseUrlName, kAuthTokenName,
+constexpr std::array<std::string_view, 3> kManagedNames = {kBaseUrlName, kAuthTokenVariable,
                                                            kTrafficName};
 
 bool holds_string(const json::Value& entry, const char* member) {
@@ -56,7 +56,7 @@ Result<json::Value> rebuild_environment_list(const std::optional<json::Value>& c
     std::copy_if(current->begin(), current->end(), std::back_inserter(list), is_users_own);
   }
   list.push_back(managed_entry(kBaseUrlName, plan.base_url));
-  list.push_back(managed_entry(kAuthTokenName, plan.api_key));
+  list.push_back(managed_entry(kAuthTokenVariable, plan.api_key));
   list.push_back(managed_entry(kTrafficName, "1"));
   return list;
 }

@@ -4,19 +4,6 @@
 #include "import/run_import.h"
 
 namespace tarvox::app {
-namespace {
-
-Result<ImportPlan> plan_from_slot(AppState& state, const SelectionInput& selection) {
-  auto plan = state.with_slot([&](DiscoverySlot& slot) -> Result<ImportPlan> {
-    auto discovery = take_discovery(slot, selection, state.os().monotonic_now());
-    if (!discovery) return fail(discovery.error());
-    return validate_selection(**discovery, selection);
-  });
-  if (!plan) return fail(plan.error());
-  return std::move(*plan);
-}
-
-}  // namespace
 
 Reply import_config(AppState& state, const SelectionInput& selection) {
   // Declared first, so the gate is released last, on every path.
@@ -31,6 +18,15 @@ Reply import_config(AppState& state, const SelectionInput& selection) {
   // The files are written; a further import needs a fresh discovery.
   if (auto emptied = state.empty_slot(); !emptied) return fail(emptied.error());
   return to_json(*result);
+}
+
+Result<ImportPreview> preview_import_config(AppState& state, const SelectionInput& selection) {
+  auto busy = state.acquire_busy();
+  if (!busy) return fail(busy.error());
+
+  auto plan = plan_from_slot(state, selection);
+  if (!plan) return fail(plan.error());
+  return preview_import(state.os(), state.locations(), *plan);
 }
 
 }  // namespace tarvox::app

@@ -56,4 +56,14 @@ Result<ImportPlan> validate_selection(const DiscoveryRecord& discovery,
   return plan;
 }
 
+Result<ImportPlan> plan_from_slot(AppState& state, const SelectionInput& selection) {
+  auto plan = state.with_slot([&](DiscoverySlot& slot) -> Result<ImportPlan> {
+    auto discovery = take_discovery(slot, selection, state.os().monotonic_now());
+    if (!discovery) return fail(discovery.error());
+    return validate_selection(**discovery, selection);
+  });
+  if (!plan) return fail(plan.error());
+  return std::move(*plan);
+}
+
 }  // namespace tarvox::app

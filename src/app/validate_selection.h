@@ -16,4 +16,9 @@ inline constexpr std::size_t kMaxSelectedModels = 200;
 Result<ImportPlan> validate_selection(const DiscoveryRecord& discovery,
                                       const SelectionInput& selection);
 
+// The plan of the selection from the discovery in the state's slot: the
+// discovery looked up (id and age) and the selection validated, under the
+// slot lock. The discovery stays in the slot.
+Result<ImportPlan> plan_from_slot(AppState& state, const SelectionInput& selection);
+
 }  // namespace tarvox::app

@@ -1,14 +1,32 @@
 #include "import/run_import.h"
 
+#include <utility>
+
 #include "detect/detect_client.h"
 #include "detect/guidance.h"
 #include "import/client_planners.h"
 #include "platform/paths.h"
-#include "storage/transaction.h"
 #include "storage/write_lock.h"
 
 namespace tarvox {
 namespace {
+
+struct PlannedImport {
+  std::vector<FileChange> changes;
+  std::vector<std::string> warnings;
+};
+
+// Detection, its blocking reason, then the client's planners: what an import
+// decides before it commits anything.
+Result<PlannedImport> plan_import(platform::Platform& os, const ConfigLocations& locations,
+                                  const ImportPlan& plan) {
+  Compatibility compatibility = detect_client(os, locations, plan.client);
+  if (compatibility.blocked) return fail(*compatibility.blocked);
+
+  auto changes = plan_client_changes(os, locations, plan);
+  if (!changes) return fail(changes.error());
+  return PlannedImport{std::move(*changes), std::move(compatibility.warnings)};
+}
 
 ImportResult result_of(const ConfigLocations& locations, const ImportPlan& plan, bool changed,
                        std::vector<std::string> warnings) {
@@ -31,16 +49,25 @@ Result<ImportResult> run_import(platform::Platform& os, const ConfigLocations& l
   auto lock = acquire_write_lock(os, locations);
   if (!lock) return fail(lock.error());
 
-  Compatibility compatibility = detect_client(os, locations, plan.client);
-  if (compatibility.blocked) return fail(*compatibility.blocked);
-
-  auto changes = plan_client_changes(os, locations, plan);
-  if (!changes) return fail(changes.error());
-  auto outcome = apply_changes(os, locations, plan.client, std::move(*changes));
+  auto planned = plan_import(os, locations, plan);
+  if (!planned) return fail(planned.error());
+  auto outcome = apply_changes(os, locations, plan.client, std::move(planned->changes));
   if (!outcome) return fail(outcome.error());
 
   return result_of(locations, plan, *outcome == ApplyOutcome::Changed,
-                   std::move(compatibility.warnings));
+                   std::move(planned->warnings));
+}
+
+Result<ImportPreview> preview_import(platform::Platform& os, const ConfigLocations& locations,
+                                     const ImportPlan& plan) {
+  auto planned = plan_import(os, locations, plan);
+  if (!planned) return fail(planned.error());
+  // The transaction skips a change whose text the file already holds.
+  std::erase_if(planned->changes,
+                [](const FileChange& change) { return change.before == change.after; });
+  const bool changes = !planned->changes.empty();
+  return ImportPreview{std::move(planned->changes),
+                       result_of(locations, plan, changes, std::move(planned->warnings))};
 }
 
 }  // namespace tarvox

@@ -8,7 +8,6 @@ namespace {
 
 constexpr const char* kMalformedRequest =
     "请求格式无效：每行应为含 id、cmd 和 args 的 JSON 对象。";
-constexpr const char* kUnencodableResult = "结果无法编码为 JSON。";
 
 struct Request {
   json::Value id;

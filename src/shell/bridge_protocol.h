@@ -20,6 +20,9 @@ namespace tarvox::shell {
 // meets the busy gate instead of waiting behind the first in a queue.
 inline constexpr std::size_t kBridgeWorkerThreads = 4;
 
+// The error of a result that holds text JSON cannot carry (invalid UTF-8).
+inline constexpr const char* kUnencodableResult = "结果无法编码为 JSON。";
+
 // Receives one encoded reply (compact JSON, no line feed). Called on the
 // calling thread for refusals and synchronous commands, on a worker thread for
 // asynchronous ones.

@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/commands.h"
 #include "platform/platform.h"
+#include "shell/cli/cli.h"
 #include "shell/fatal_error.h"
 #include "shell/gtk/error_dialog.h"
 #include "shell/gtk/window.h"
@@ -17,12 +18,19 @@ namespace {
 
 constexpr std::string_view kUsage =
     "用法：tarvox-connect [--stdio | --automation | --version | --help]\n"
+    "      tarvox-connect <子命令> [选项]\n"
     "  不带参数     打开 Tarvox Connect 窗口。\n"
     "  --stdio      以无窗口方式运行命令桥：标准输入每行一个 JSON 请求\n"
     "               {\"id\": ..., \"cmd\": \"<命令>\", \"args\": {...}}，标准输出每行一个应答。\n"
     "  --automation 打开窗口并允许 WebDriver 客户端（WebKitWebDriver）操作页面。\n"
     "  --version    显示版本。\n"
-    "  --help       显示本说明。\n";
+    "  --help       显示本说明。\n"
+    "子命令（在终端中使用，各有 --help 和示例）：\n"
+    "  status       各客户端的安装情况、版本与备份状态。\n"
+    "  models       获取中转站上可用的模型。\n"
+    "  import       把中转站与模型写入客户端配置（--dry-run 只显示改动）。\n"
+    "  restore      恢复客户端在导入前的配置。\n"
+    "  points       列出所有客户端的恢复点。\n";
 
 int run_stdio() {
   tarvox::platform::PosixPlatform os;
@@ -59,6 +67,7 @@ int usage_error() {
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   if (argc == 1) return run_window({});
+  if (tarvox::shell::cli::is_subcommand(argv[1])) return tarvox::shell::cli::run_cli(argc, argv);
   if (argc != 2) return usage_error();
   const std::string_view option = argv[1];
   if (option == "--stdio") return run_stdio();

@@ -42,11 +42,22 @@ std::string_view without_trailing_slashes(std::string_view text) {
   return text;
 }
 
-bool names_an_endpoint(std::string_view path) {
+bool ends_in_an_endpoint(std::string_view path) {
   for (std::string_view suffix : kEndpointSuffixes) {
     if (path.ends_with(suffix)) return true;
   }
   return false;
+}
+
+// Seen through any number of trailing "/v1": the normalised address loses one
+// of them, and is checked again whenever it is used, so an endpoint behind
+// them would be refused later instead of now.
+bool names_an_endpoint(std::string_view path) {
+  while (!ends_in_an_endpoint(path)) {
+    if (!path.ends_with(kVersionSuffix)) return false;
+    path = without_trailing_slashes(path.substr(0, path.size() - kVersionSuffix.size()));
+  }
+  return true;
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ test('the station dialog refuses bad entries with the first failed check', async
     ['甲', 'https://relay.example.com/#top', MESSAGES.hasExtras],
     ['甲', 'https://relay.example.com/v1/responses/', MESSAGES.endpointPath],
     ['甲', 'https://relay.example.com/chat/completions', MESSAGES.endpointPath],
+    ['甲', 'https://relay.example.com/responses/v1/', MESSAGES.endpointPath],
     ['甲', ' HTTPS://API.TARVOX.COM:443/v1/ ', MESSAGES.duplicateAddress],
     ['TarVox', 'https://relay.example.com', MESSAGES.duplicateName],
   ];

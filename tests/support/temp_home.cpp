@@ -67,4 +67,13 @@ std::vector<std::string> list_dir(const std::string& directory) {
   return names;
 }
 
+std::map<std::string, std::string> tree_snapshot(const std::string& directory) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    const std::string relative = fs::relative(entry.path(), directory).string();
+    tree[relative] = entry.is_directory() ? "<directory>" : read_file(entry.path()).value_or("");
+  }
+  return tree;
+}
+
 }  // namespace tarvox::testing

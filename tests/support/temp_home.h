@@ -3,6 +3,7 @@
 // no test ever touches the real home of the machine.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +35,10 @@ void write_file(const std::string& path, const std::string& bytes);
 std::optional<std::string> read_file(const std::string& path);
 // Names of the entries directly inside a directory, sorted.
 std::vector<std::string> list_dir(const std::string& directory);
+
+// Everything below a directory: each path relative to it, mapped to the file's
+// bytes, or to "<directory>" (links are not followed). Equal snapshots mean
+// nothing was created, removed or changed.
+std::map<std::string, std::string> tree_snapshot(const std::string& directory);
 
 }  // namespace tarvox::testing

@@ -33,6 +33,16 @@ function hasExtras(url) {
 
 const trimSlashes = (text) => text.replace(/\/+$/, '');
 
+// Seen through any number of trailing "/v1": the stored address loses one of
+// them and is checked again on every load and by the core, so an endpoint
+// behind them would be refused later instead of now.
+function namesEndpoint(path) {
+  for (let rest = path; ; rest = trimSlashes(rest.slice(0, -3))) {
+    if (ENDPOINT_SUFFIXES.some((suffix) => rest.endsWith(suffix))) return true;
+    if (!rest.endsWith('/v1')) return false;
+  }
+}
+
 /** Returns { ok: true, value: normalised address } or { ok: false, message }. */
 export function checkStationAddress(text) {
   const trimmed = String(text).trim();
@@ -42,9 +52,7 @@ export function checkStationAddress(text) {
   if (!schemeAllowed(url)) return { ok: false, message: ADDRESS_MESSAGES.needsHttps };
   if (hasExtras(url)) return { ok: false, message: ADDRESS_MESSAGES.hasExtras };
   const path = trimSlashes(url.pathname);
-  if (ENDPOINT_SUFFIXES.some((suffix) => path.endsWith(suffix))) {
-    return { ok: false, message: ADDRESS_MESSAGES.endpointPath };
-  }
+  if (namesEndpoint(path)) return { ok: false, message: ADDRESS_MESSAGES.endpointPath };
   url.pathname = path.endsWith('/v1') ? path.slice(0, -3) : path;
   return { ok: true, value: trimSlashes(url.href) };
 }

@@ -42,17 +42,19 @@ class PlanRun {
       object = &found->second;
       if (!object->is_object()) return wrong_type(std::move(walked));
     }
-    Members& members = object->get_ref<Members&>();
-    for (const std::string& key : keys_to_remove(members, removal)) members.erase(key);
+    keep_members(object->get_ref<Members&>(), removal);
     return {};
   }
 
-  std::vector<std::string> keys_to_remove(const Members& members, const RemoveMatching& removal) const {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : members) {
-      if (removal.rule(key) && !is_target(removal.object_path, key)) keys.push_back(key);
+  // One pass: ordered_map's erase shifts every later member, so erasing them
+  // one at a time is quadratic. Kept values move; only their names are copied.
+  void keep_members(Members& members, const RemoveMatching& removal) const {
+    Members::Container kept;
+    kept.reserve(members.size());
+    for (auto& [key, value] : members) {
+      if (!removal.rule(key) || is_target(removal.object_path, key)) kept.emplace_back(key, std::move(value));
     }
-    return keys;
+    static_cast<Members::Container&>(members).swap(kept);
   }
 
   bool is_target(const KeyPath& object_path, const std::string& key) const {

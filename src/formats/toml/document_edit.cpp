@@ -17,6 +17,7 @@ namespace {
 struct Place {
   Table* table = nullptr;    // the table-like item reached
   Table* section = nullptr;  // the section whose lines hold its keys; none inside inline tables
+  Table* parent = nullptr;   // the table holding `table`; none for the root
   bool in_inline = false;
   // The dotted tables from the section or inline table that holds the lines
   // down to `table`: a new key there is written with these in front.
@@ -35,7 +36,7 @@ Table& append_child_table(Table& parent, const std::string& name, bool in_inline
 
 // None when a key is missing and `create` is off.
 tl::expected<std::optional<Place>, KeyPath> follow(Document& document, const KeyPath& path, bool create) {
-  Place place{&document.root, &document.root, false, {}};
+  Place place{&document.root, &document.root, nullptr, false, {}};
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     Entry* entry = place.table->find(path[i]);
     Table* next = nullptr;
@@ -53,6 +54,7 @@ tl::expected<std::optional<Place>, KeyPath> follow(Document& document, const Key
       place.in_inline = next->kind == TableKind::Inline;
       place.section = place.in_inline ? nullptr : next;
     }
+    place.parent = place.table;
     place.table = next;
   }
   return place;
@@ -186,10 +188,38 @@ void set_table(Document& document, Place& place, const std::string& name, const 
   entry->item = Item{std::move(table)};
 }
 
+// A table left empty stays in the document. One that showed only through its
+// keys' lines or deeper headers would vanish with them: in a section it gets a
+// header of its own, where the removed header was if one was; inside an inline
+// table it becomes an empty inline table in its first line's place.
+void keep_emptied_table(Document& document, Place& place, const KeyPath& path, const Item& removed,
+                        const std::vector<KeyValue*>& lines) {
+  Table& table = *place.table;
+  if (!table.entries.empty() || (table.kind != TableKind::Dotted && table.kind != TableKind::Implicit)) return;
+  if (!place.in_inline) {
+    table.kind = TableKind::Header;
+    table.newline = document.newline;
+    if (const auto* header = std::get_if<Table>(&removed.content)) table.position = header->position;
+    return;
+  }
+  Value empty;
+  empty.kind = ValueKind::InlineTable;
+  empty.table = std::make_unique<Table>();
+  empty.table->kind = TableKind::Inline;
+  place.dotted.pop_back();
+  const std::string& name = path[path.size() - 2];
+  KeyValue line = new_line(document, place.dotted, name, std::move(empty), true);
+  if (!lines.empty()) {
+    line.prefix = lines.back()->prefix;
+    line.order = lines.back()->order;
+  }
+  place.parent->find(name)->item = Item{std::move(line)};
+}
+
 }  // namespace
 
 tl::expected<void, KeyPath> remove_key(Document& document, const KeyPath& path) {
-  const auto place = follow(document, path, false);
+  auto place = follow(document, path, false);
   if (!place) return tl::unexpected(place.error());
   if (!*place) return {};
   Table& table = *(*place)->table;
@@ -197,14 +227,15 @@ tl::expected<void, KeyPath> remove_key(Document& document, const KeyPath& path) 
   if (entry == nullptr) return {};
   Item removed = std::move(entry->item);
   table.erase(*entry);
-  Table* section = (*place)->section;
-  if (section == nullptr) return {};
   std::vector<KeyValue*> lines = lines_of(removed);
   // Latest first, so that text handed to the same following line keeps its order.
   std::sort(lines.begin(), lines.end(), [](const KeyValue* a, const KeyValue* b) { return a->order > b->order; });
-  for (const KeyValue* line : lines) {
-    hand_over_removed_text(document, *section, line->order, document.view(line->prefix));
+  if (Table* section = (*place)->section) {
+    for (const KeyValue* line : lines) {
+      hand_over_removed_text(document, *section, line->order, document.view(line->prefix));
+    }
   }
+  keep_emptied_table(document, **place, path, removed, lines);
   return {};
 }
 
