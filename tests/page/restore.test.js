@@ -82,21 +82,11 @@ test('files changed after the import need the extra confirmation, which switchin
   assert.equal(await clientSelect(page).inputValue(), 'codex', 'the wizard edition codex-desktop chooses the shared Codex record');
   assert.deepEqual(await clientSelect(page).locator('option').allInnerTexts(), ['Claude Code · 终端', 'Codex · 桌面与终端']);
   assert.equal(await restoreButton(page).isDisabled(), true);
-  // The dialog names the edited file and what the confirmation throws away.
-  assert.equal(
-    await text(restoreDialog(page).locator('.modified-files > p')),
-    '导入后，以下文件又被修改过。勾选下方选项再恢复，这些改动会被丢弃：',
-  );
-  const modifiedFiles = restoreDialog(page).locator('.modified-files li');
-  assert.deepEqual(await modifiedFiles.evaluateAll((items) => items.map((item) => [...item.children].map((part) => part.textContent))), [
-    ['Codex 原有服务商、模型与设置', app.path(CODEX_CONFIG)],
-  ]);
   await overwriteBox(page).check();
   assert.equal(await restoreButton(page).isDisabled(), false);
 
   await clientSelect(page).selectOption('claude');
   assert.equal(await overwriteBox(page).count(), 0);
-  assert.equal(await restoreDialog(page).locator('.modified-files').count(), 0);
   assert.equal(await restoreButton(page).isDisabled(), false);
   await clientSelect(page).selectOption('codex');
   assert.equal(await overwriteBox(page).isChecked(), false);

@@ -173,7 +173,7 @@ test('at most 200 models: select-all takes the first 200, locks the rest, and th
   assert.equal(await page.getByRole('button', { name: '选择搜索结果' }).isDisabled(), true);
 });
 
-test('at 740 × 800 the model list shows at least eight rows and the page does not scroll', async (t) => {
+test('the model list box is 180 px high at 740 × 800, 280 px from 900 px, and the page does not scroll', async (t) => {
   const app = await openWithStation(t, { catalog: numbered(300) });
   const { page } = app;
   const pageScrolls = () => page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
@@ -183,14 +183,11 @@ test('at 740 × 800 the model list shows at least eight rows and the page does n
   await page.getByRole('button', { name: '上一步' }).click();
   await discoverModels(page);
   assert.equal(await pageScrolls(), false, 'step 4 fits the window');
-  const visibleRows = await page.getByRole('group', { name: '勾选要导入的模型' }).evaluate((list) => {
-    const box = list.getBoundingClientRect();
-    return [...list.querySelectorAll('.model-row')].filter((row) => {
-      const rowBox = row.getBoundingClientRect();
-      return rowBox.top >= box.top && rowBox.bottom <= box.bottom;
-    }).length;
-  });
-  assert.ok(visibleRows >= 8, `${visibleRows} rows visible`);
+  const list = page.getByRole('group', { name: '勾选要导入的模型' });
+  const height = () => list.evaluate((element) => element.getBoundingClientRect().height);
+  assert.equal(await height(), 180);
+  await page.setViewportSize({ width: 740, height: 960 });
+  assert.equal(await height(), 280);
 });
 
 /** Presses the centre of what `locator` shows, as the n-th click of a series only. */

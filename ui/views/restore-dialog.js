@@ -3,7 +3,7 @@
 import { RESTORE_CLIENTS, restoreClientName } from '../lib/catalog.js';
 import { h } from '../lib/dom.js';
 import { icon, spinner } from '../lib/icons.js';
-import { canRestore, chosenPoint, isOffered, modifiedFiles, restoreMessage } from '../wizard/state.js';
+import { canRestore, chosenPoint, isOffered, restoreMessage, restoreModified } from '../wizard/state.js';
 
 export const RESTORE_DIALOG_TITLE = 'restore-dialog-title';
 
@@ -22,30 +22,8 @@ function doneBody(restore) {
   );
 }
 
-// What the extra confirmation is about: the files edited after the import,
-// whose edits the restore would throw away.
-function modifiedWarning(restore, files) {
-  return h(
-    'div',
-    { class: 'modified-files' },
-    h('p', null, '导入后，以下文件又被修改过。勾选下方选项再恢复，这些改动会被丢弃：'),
-    h(
-      'ul',
-      null,
-      files.map((file) => h('li', null, h('span', { class: 'modified-label' }, file.label), h('code', { class: 'modified-path' }, file.path))),
-    ),
-    h(
-      'label',
-      { class: 'check-row' },
-      h('input', { type: 'checkbox', checked: restore.confirmed, disabled: restore.restoring, 'data-change': 'confirm-overwrite' }),
-      h('span', null, '同时撤销导入后的配置改动'),
-    ),
-  );
-}
-
 function chooserBody(restore, offered) {
   const point = chosenPoint(restore);
-  const modified = modifiedFiles(restore);
   return h(
     'div',
     { class: 'restore-chooser' },
@@ -58,7 +36,13 @@ function chooserBody(restore, offered) {
     ),
     point?.available && [
       point.pending && h('p', { class: 'field-hint' }, '上次导入未完成，将先撤回那次修改。'),
-      modified.length > 0 && modifiedWarning(restore, modified),
+      restoreModified(restore) &&
+        h(
+          'label',
+          { class: 'check-row' },
+          h('input', { type: 'checkbox', checked: restore.confirmed, disabled: restore.restoring, 'data-change': 'confirm-overwrite' }),
+          h('span', null, '同时撤销导入后的配置改动'),
+        ),
       h('p', { class: 'field-hint' }, '请先退出对应客户端，恢复后重新打开。'),
     ],
   );

@@ -91,13 +91,8 @@ export function restoreMessage(restore) {
   return restore.error || chosenPoint(restore)?.error || '';
 }
 
-/** The chosen point's files that were changed after the import. */
-export function modifiedFiles(restore) {
-  return (chosenPoint(restore)?.files ?? []).filter((file) => file.modifiedSinceImport);
-}
-
 export function restoreModified(restore) {
-  return modifiedFiles(restore).length > 0;
+  return (chosenPoint(restore)?.files ?? []).some((file) => file.modifiedSinceImport);
 }
 
 export function canRestore(restore) {
