@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/json/json.h"
 #include "formats/json_patch/json_patch.h"
 
 namespace {
@@ -35,6 +36,17 @@ void BM_RemoveEveryMember(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The floor: reading the object alone, which the patcher does first.
+void BM_ReadObject(benchmark::State& state) {
+  const std::string text = wide_object(state.range(0));
+  for (auto _ : state) {
+    auto document = tarvox::json::parse(text);
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_RemoveEveryMember)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadObject)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
@@ -73,19 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static platform::PosixPlatform os;
   static app::AppState state(ConfigLocations{}, os);
   static const app::CommandTable table = echoing_commands();
+  // One pool for the whole run: starting threads for every input would cost
+  // more than the requests.
+  static shell::WorkerPool workers(1);
 
   const auto lines = lines_of(std::string_view(reinterpret_cast<const char*>(data), size));
   std::mutex mutex;
   std::vector<std::vector<std::string>> replies(lines.size());
-  {
-    shell::WorkerPool workers(1);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      shell::handle_request(state, table, workers, lines[i], [&mutex, &replies, i](std::string reply) {
-        const std::lock_guard lock(mutex);
-        replies[i].push_back(std::move(reply));
-      });
-    }
-  }  // the pool answers every request it was given before it goes
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    shell::handle_request(state, table, workers, lines[i], [&mutex, &replies, i](std::string reply) {
+      const std::lock_guard lock(mutex);
+      replies[i].push_back(std::move(reply));
+    });
+  }
+  while (!workers.idle()) std::this_thread::yield();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     require(replies[i].size() == 1, "every request gets exactly one reply");
     check_reply(lines[i], replies[i].front());
