@@ -163,44 +163,44 @@ class CrashProof : public ::testing::TestWithParam<Scenario> {
   // brings a fresh home to the state the operation starts from. The files
   // must then be as before or as after the operation.
   void fail_each_step(const Operation& prepare, const Operation& operation) {
-    const auto [before, after] = both_ends(prepare, operation);
-    for (const auto& [op, count] : step_counts(GetParam(), prepare, operation)) {
-      for (std::size_t n = 1; n <= count; ++n) {
-        SCOPED_TRACE("failing step " + std::to_string(static_cast<int>(op)) + " #" +
-                     std::to_string(n));
-        World world(GetParam());
-        FaultPlatform os;
-        ASSERT_TRUE(prepare(os, world));
-        os.fail(op, testing::nth_call(static_cast<int>(n)));
-        const bool reported_error = !operation(os, world);
-        EXPECT_EQ(in_neither(world.files(), before, after), std::vector<std::string>{});
-        if (reported_error) {
-          EXPECT_EQ(temporary_files(world.home), std::vector<std::string>{});
-        }
-        expect_original_after_restore(world);
+    each_step(prepare, operation, [&](World& world, Op op, int n) {
+      FaultPlatform os;
+      os.fail(op, testing::nth_call(n));
+      const bool reported_error = !operation(os, world);
+      if (reported_error) {
+        EXPECT_EQ(temporary_files(world.home), std::vector<std::string>{});
       }
-    }
+    });
   }
 
-  // The same, the process ending at each step instead (in a forked child).
+  // The same, the process ending at each step instead (in a forked child);
+  // a temporary file may then remain, as after any crash.
   void crash_at_each_step(const Operation& prepare, const Operation& operation) {
-    const auto [before, after] = both_ends(prepare, operation);
-    for (const auto& [op, count] : step_counts(GetParam(), prepare, operation)) {
-      for (std::size_t n = 1; n <= count; ++n) {
-        SCOPED_TRACE("crash at step " + std::to_string(static_cast<int>(op)) + " #" +
-                     std::to_string(n));
-        World world(GetParam());
-        FaultPlatform preparing;
-        ASSERT_TRUE(prepare(preparing, world));
-        ASSERT_EQ(run_crashing(world, op, static_cast<int>(n), operation),
-                  FaultPlatform::kCrashStatus);
-        EXPECT_EQ(in_neither(world.files(), before, after), std::vector<std::string>{});
-        expect_original_after_restore(world);
-      }
-    }
+    each_step(prepare, operation, [&](World& world, Op op, int n) {
+      ASSERT_EQ(run_crashing(world, op, n, operation), FaultPlatform::kCrashStatus);
+    });
   }
 
  private:
+  using Disturbance = std::function<void(World& world, Op op, int n)>;
+
+  // For every write-side step of an undisturbed run: a fresh prepared home,
+  // `disturb` running the operation with that step hit, then the checks.
+  void each_step(const Operation& prepare, const Operation& operation, const Disturbance& disturb) {
+    const auto [before, after] = both_ends(prepare, operation);
+    for (const auto& [op, count] : step_counts(GetParam(), prepare, operation)) {
+      for (std::size_t n = 1; n <= count; ++n) {
+        SCOPED_TRACE("step " + std::to_string(static_cast<int>(op)) + " #" + std::to_string(n));
+        World world(GetParam());
+        FaultPlatform preparing;
+        ASSERT_TRUE(prepare(preparing, world));
+        disturb(world, op, static_cast<int>(n));
+        EXPECT_EQ(in_neither(world.files(), before, after), std::vector<std::string>{});
+        expect_original_after_restore(world);
+      }
+    }
+  }
+
   // The client files before `prepare` and after `operation`.
   std::pair<Snapshot, Snapshot> both_ends(const Operation& prepare, const Operation& operation) {
     World world(GetParam());
