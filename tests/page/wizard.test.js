@@ -319,7 +319,7 @@ test('an interrupted import blocks the import button and says so', async (t) => 
   const { page } = app;
   await discoverModels(page);
   await modelCheckbox(page, 'gpt-5').check();
-  assert.equal(await text(notices(page)), 'Codex · 桌面与终端：上次导入被中断，请先通过下方入口恢复配置。');
+  assert.equal(await text(notices(page)), '上次导入被中断，请先通过下方入口恢复配置。');
   assert.equal(await page.getByRole('button', { name: '导入 Codex 桌面版' }).isDisabled(), true);
   await page.getByRole('button', { name: '恢复 Codex 桌面版 配置' }).waitFor();
 });

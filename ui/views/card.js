@@ -1,6 +1,6 @@
 // The wizard card: heading, step content or result, notices and actions.
 
-import { STEPS, editionById, restoreClientName, storageIdOf } from '../lib/catalog.js';
+import { STEPS, editionById } from '../lib/catalog.js';
 import { h } from '../lib/dom.js';
 import { icon, spinner } from '../lib/icons.js';
 import { clientStatus, currentStation, importBlocked } from '../wizard/state.js';
@@ -24,11 +24,8 @@ function heading(state) {
   );
 }
 
-// The interrupted import belongs to the client's configuration, which both
-// Codex entry points share: it is named as the restore dialog names it.
-function interruptedNotice(state) {
-  const client = restoreClientName(storageIdOf(state.edition));
-  return notice('error', `${client}：上次导入被中断，请先通过下方入口恢复配置。`);
+function interruptedNotice() {
+  return notice('error', '上次导入被中断，请先通过下方入口恢复配置。');
 }
 
 function notices(state) {
@@ -36,7 +33,7 @@ function notices(state) {
   return h(
     'div',
     { class: 'notices', 'data-key': 'notices' },
-    clientStatus(state)?.pending && interruptedNotice(state),
+    clientStatus(state)?.pending && interruptedNotice(),
     state.notice && notice('error', state.notice, 'close-notice'),
     state.restoredNotice && notice('success', `已恢复 ${editionName} 导入前的配置。`),
   );
