@@ -1,8 +1,10 @@
 #include "formats/json_patch/plan_apply.h"
 
+#include <algorithm>
 #include <cassert>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,9 +17,7 @@ using Members = json::Value::object_t;
 
 class PlanRun {
  public:
-  PlanRun(const PatchPlan& plan, std::string_view file_path) : plan_(plan), file_path_(file_path) {
-    for (const SetValue& set : plan.sets) targets_.insert(set.target);
-  }
+  PlanRun(const PatchPlan& plan, std::string_view file_path) : plan_(plan), file_path_(file_path) {}
 
   tl::expected<void, PatchError> run(json::Value& document) {
     for (const RemoveMatching& removal : plan_.removals) {
@@ -49,18 +49,25 @@ class PlanRun {
   // One pass: ordered_map's erase shifts every later member, so erasing them
   // one at a time is quadratic. Kept values move; only their names are copied.
   void keep_members(Members& members, const RemoveMatching& removal) const {
+    const std::set<std::string_view> assigned = assigned_names(removal.object_path);
     Members::Container kept;
     kept.reserve(members.size());
     for (auto& [key, value] : members) {
-      if (!removal.rule(key) || is_target(removal.object_path, key)) kept.emplace_back(key, std::move(value));
+      if (!removal.rule(key) || assigned.contains(key)) kept.emplace_back(key, std::move(value));
     }
     static_cast<Members::Container&>(members).swap(kept);
   }
 
-  bool is_target(const KeyPath& object_path, const std::string& key) const {
-    KeyPath member_path = object_path;
-    member_path.push_back(key);
-    return targets_.contains(member_path);
+  // The names that set operations assign directly in the object at `object_path`.
+  std::set<std::string_view> assigned_names(const KeyPath& object_path) const {
+    std::set<std::string_view> names;
+    for (const SetValue& set : plan_.sets) {
+      if (set.target.size() == object_path.size() + 1 &&
+          std::equal(object_path.begin(), object_path.end(), set.target.begin())) {
+        names.insert(set.target.back());
+      }
+    }
+    return names;
   }
 
   tl::expected<void, PatchError> assign(json::Value& document, const SetValue& set) {
@@ -93,7 +100,6 @@ class PlanRun {
 
   const PatchPlan& plan_;
   std::string_view file_path_;
-  std::set<KeyPath> targets_;
 };
 
 }  // namespace
