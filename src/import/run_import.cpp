@@ -62,9 +62,7 @@ Result<ImportPreview> preview_import(platform::Platform& os, const ConfigLocatio
                                      const ImportPlan& plan) {
   auto planned = plan_import(os, locations, plan);
   if (!planned) return fail(planned.error());
-  // The transaction skips a change whose text the file already holds.
-  std::erase_if(planned->changes,
-                [](const FileChange& change) { return change.before == change.after; });
+  std::erase_if(planned->changes, changes_nothing);
   const bool changes = !planned->changes.empty();
   return ImportPreview{std::move(planned->changes),
                        result_of(locations, plan, changes, std::move(planned->warnings))};

@@ -31,10 +31,6 @@ struct MergedRecord {
   std::optional<std::string> previous_text;
 };
 
-bool changes_nothing(const FileChange& change) {
-  return change.before && *change.before == change.after;
-}
-
 // The file must still hold exactly what the adapter planned from; the message
 // tells at which moment another program was caught.
 Status still_as_planned(platform::Platform& os, const std::string& path,
@@ -172,6 +168,10 @@ std::string after_rollback(platform::Platform& os, const ConfigLocations& locati
 }
 
 }  // namespace
+
+bool changes_nothing(const FileChange& change) {
+  return change.before && *change.before == change.after;
+}
 
 Result<ApplyOutcome> apply_changes(platform::Platform& os, const ConfigLocations& locations,
                                    Client client, std::vector<FileChange> changes) {

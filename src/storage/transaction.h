@@ -19,6 +19,9 @@ struct FileChange {
   std::string after;
 };
 
+// The file already holds the new text: the transaction skips such a change.
+bool changes_nothing(const FileChange& change);
+
 enum class ApplyOutcome { Changed, Unchanged };
 
 // The caller holds the WriteLock for the whole call.
