@@ -70,7 +70,7 @@ void check_reply(std::string_view line, const std::string& reply) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static platform::PosixPlatform os;
+  static platform::SystemPlatform os;
   static app::AppState state(ConfigLocations{}, os);
   static const app::CommandTable table = echoing_commands();
   // One pool for the whole run: starting threads for every input would cost

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FixedClockPlatform : public platform::PosixPlatform {
+class FixedClockPlatform : public platform::SystemPlatform {
  public:
   std::int64_t wall_ns = 0x1234abcd;
   std::int64_t wall_clock_ns() override { return wall_ns; }

@@ -34,7 +34,7 @@ class BridgeProtocolTest : public ::testing::Test {
   }
 
   testing::TempHome home;
-  platform::PosixPlatform os;
+  platform::SystemPlatform os;
   AppState state{home.locations(), os};
   app::CommandTable table;
   WorkerPool workers{2};

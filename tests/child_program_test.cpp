@@ -61,7 +61,7 @@ class ChildProgramTest : public ::testing::Test {
   }
 
   testing::TempHome home;
-  PosixPlatform os;
+  SystemPlatform os;
 };
 
 TEST_F(ChildProgramTest, StandardOutputIsCapturedInputAndErrorAreTheNullDevice) {

@@ -443,7 +443,7 @@ TEST_F(GuardedIoTest, ModifiedSecondsAreFlooredAndNoneBefore1970) {
   const auto modified_after = [&](struct timespec when) {
     const struct timespec times[2] = {when, when};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    platform::PosixPlatform posix;
+    platform::SystemPlatform posix;
     return posix.metadata(path, nullptr).value().modified_seconds;
   };
   EXPECT_EQ(modified_after({1'234'567'890, 999'999'999}), 1'234'567'890);
@@ -453,7 +453,7 @@ TEST_F(GuardedIoTest, ModifiedSecondsAreFlooredAndNoneBefore1970) {
 
 TEST_F(GuardedIoTest, ExclusiveCreateReportsATakenName) {
   write_file(at("taken"), "x");
-  platform::PosixPlatform posix;
+  platform::SystemPlatform posix;
   EXPECT_EQ(posix.create_exclusive(at("taken")).outcome, platform::CreateOutcome::NameTaken);
   EXPECT_EQ(posix.create_exclusive(at("missing/name")).outcome, platform::CreateOutcome::Failed);
   EXPECT_EQ(testing::read_file(at("taken")), "x");

@@ -29,7 +29,7 @@ class StdioBridgeTest : public ::testing::Test {
   }
 
   testing::TempHome home;
-  platform::PosixPlatform os;
+  platform::SystemPlatform os;
   AppState state{home.locations(), os};
   app::CommandTable table;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// The operating-system services the core needs, behind one narrow interface.
-// The POSIX implementation is what runs here; a Windows one slots in later.
-// Tests derive from PosixPlatform and override single operations to inject
-// failures or to move the clocks.
+// The operating-system services the core needs, behind one narrow interface,
+// with one implementation per target: PosixPlatform here, WindowsPlatform in
+// the Windows build. Tests derive from SystemPlatform and override single
+// operations to inject failures or to move the clocks.
 
 #include <chrono>
 #include <cstddef>
@@ -150,8 +150,13 @@ class Platform {
   virtual std::uint32_t random_below(std::uint32_t bound) = 0;
 };
 
-// The implementation for the machine the program runs on.
+#ifdef _WIN32
+// Strings cross this interface as UTF-8 (WTF-8 where Windows holds UTF-16 that
+// is not valid Unicode), and become UTF-16 only at the Windows API.
+class WindowsPlatform : public Platform {
+#else
 class PosixPlatform : public Platform {
+#endif
  public:
   std::optional<std::string> profile_dir() override;
   std::optional<std::string> env(const std::string& name) override;
@@ -179,5 +184,12 @@ class PosixPlatform : public Platform {
   void sleep_for(std::chrono::milliseconds duration) override;
   std::uint32_t random_below(std::uint32_t bound) override;
 };
+
+// The implementation for the machine the program runs on.
+#ifdef _WIN32
+using SystemPlatform = WindowsPlatform;
+#else
+using SystemPlatform = PosixPlatform;
+#endif
 
 }  // namespace tarvox::platform

@@ -33,7 +33,7 @@ constexpr std::string_view kUsage =
     "  points       列出所有客户端的恢复点。\n";
 
 int run_stdio() {
-  tarvox::platform::PosixPlatform os;
+  tarvox::platform::SystemPlatform os;
   auto locations = tarvox::resolve_locations(os);
   if (!locations) tarvox::shell::fatal_error(locations.error());
   tarvox::app::AppState state(std::move(*locations), os);
@@ -47,7 +47,7 @@ int run_stdio() {
 int run_window(tarvox::shell::gtk::WindowOptions options) {
   namespace gtk = tarvox::shell::gtk;
   if (!gtk::open_display()) tarvox::shell::fatal_error(gtk::kNoDisplay);
-  tarvox::platform::PosixPlatform os;
+  tarvox::platform::SystemPlatform os;
   auto locations = tarvox::resolve_locations(os);
   if (!locations) tarvox::shell::fatal_error(locations.error(), gtk::show_error_dialog);
   tarvox::app::AppState state(std::move(*locations), os);

@@ -15,10 +15,10 @@
 
 namespace {
 
-using tarvox::platform::PosixPlatform;
+using tarvox::platform::SystemPlatform;
 
 // A private home with no overrides, laid out like the tests' temporary homes.
-class KillAfterPendingPlatform : public PosixPlatform {
+class KillAfterPendingPlatform : public SystemPlatform {
  public:
   explicit KillAfterPendingPlatform(std::string home) : home_(std::move(home)) {}
 
@@ -26,7 +26,7 @@ class KillAfterPendingPlatform : public PosixPlatform {
   std::optional<std::string> env(const std::string&) override { return std::nullopt; }
 
   bool replace_file(const std::string& from, const std::string& to) override {
-    const bool replaced = PosixPlatform::replace_file(from, to);
+    const bool replaced = SystemPlatform::replace_file(from, to);
     if (replaced && to.ends_with(".pending.json")) std::raise(SIGKILL);
     return replaced;
   }

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: lock_holder APP_DIR\n";
     return 2;
   }
-  tarvox::platform::PosixPlatform os;
+  tarvox::platform::SystemPlatform os;
   tarvox::ConfigLocations locations;
   locations.app_dir = argv[1];
   const auto lock = tarvox::acquire_write_lock(os, locations);

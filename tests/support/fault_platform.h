@@ -53,7 +53,7 @@ CallMatcher path_contains(std::string part);
 // The nth call (from 1) among those that `among` accepts.
 CallMatcher nth_call(int n, CallMatcher among = every_call());
 
-class FaultPlatform : public platform::PosixPlatform {
+class FaultPlatform : public platform::SystemPlatform {
  public:
   // No profile and an empty environment unless a test sets them: nothing
   // reaches the real home or the real environment.

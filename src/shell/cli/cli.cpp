@@ -41,7 +41,7 @@ int run_cli(int argc, const char* const* argv) {
     return kExitUsage;
   }
   install_interrupt_handlers();
-  platform::PosixPlatform os;
+  platform::SystemPlatform os;
   Session session(os);
   return dispatch(session, *line.command);
 }
