@@ -169,16 +169,16 @@ TEST(WindowsLocations, ExamplesOfTheWindowsRules) {
 
 TEST(PosixProfile, HomeWhenAbsoluteElseThePasswordDatabase) {
   FaultPlatform os;
-  const auto from_database = os.SystemPlatform::profile_dir();
+  const auto from_database = os.platform::SystemPlatform::profile_dir();
   ASSERT_TRUE(from_database);
   EXPECT_TRUE(platform::posix_is_absolute(*from_database));
 
   os.set_env("HOME", "relative/home");
-  EXPECT_EQ(os.SystemPlatform::profile_dir(), from_database);
+  EXPECT_EQ(os.platform::SystemPlatform::profile_dir(), from_database);
   os.set_env("HOME", "");
-  EXPECT_EQ(os.SystemPlatform::profile_dir(), from_database);
+  EXPECT_EQ(os.platform::SystemPlatform::profile_dir(), from_database);
   os.set_env("HOME", "/home/ann");
-  EXPECT_EQ(os.SystemPlatform::profile_dir(), "/home/ann");
+  EXPECT_EQ(os.platform::SystemPlatform::profile_dir(), "/home/ann");
 }
 
 struct PathOfCase {

@@ -166,24 +166,24 @@ std::optional<std::string> FaultPlatform::env(const std::string& name) {
 }
 
 bool FaultPlatform::is_link(const std::string& path) {
-  return enter(Op::IsLink, path) == Fault::None && SystemPlatform::is_link(path);
+  return enter(Op::IsLink, path) == Fault::None && platform::SystemPlatform::is_link(path);
 }
 
 std::optional<platform::Metadata> FaultPlatform::metadata(const std::string& path,
                                                           platform::MetadataError* error) {
-  if (enter(Op::Metadata, path) == Fault::None) return SystemPlatform::metadata(path, error);
+  if (enter(Op::Metadata, path) == Fault::None) return platform::SystemPlatform::metadata(path, error);
   if (error != nullptr) *error = platform::MetadataError::Other;
   return std::nullopt;
 }
 
 bool FaultPlatform::create_directories(const std::string& path) {
   return enter(Op::CreateDirectories, path) == Fault::None &&
-         SystemPlatform::create_directories(path);
+         platform::SystemPlatform::create_directories(path);
 }
 
 std::optional<std::string> FaultPlatform::read_file(const std::string& path, std::size_t limit) {
   if (enter(Op::ReadFile, path) != Fault::None) return std::nullopt;
-  return SystemPlatform::read_file(path, limit);
+  return platform::SystemPlatform::read_file(path, limit);
 }
 
 platform::CreatedFile FaultPlatform::create_exclusive(const std::string& path) {
@@ -193,34 +193,34 @@ platform::CreatedFile FaultPlatform::create_exclusive(const std::string& path) {
     case Fault::None:
     case Fault::Crash: break;
   }
-  platform::CreatedFile created = SystemPlatform::create_exclusive(path);
+  platform::CreatedFile created = platform::SystemPlatform::create_exclusive(path);
   created.file = wrap(std::move(created.file), path);
   return created;
 }
 
 std::unique_ptr<platform::OpenFile> FaultPlatform::open_or_create(const std::string& path) {
   if (enter(Op::OpenOrCreate, path) != Fault::None) return nullptr;
-  return wrap(SystemPlatform::open_or_create(path), path);
+  return wrap(platform::SystemPlatform::open_or_create(path), path);
 }
 
 bool FaultPlatform::replace_file(const std::string& from, const std::string& to) {
-  return enter(Op::ReplaceFile, to) == Fault::None && SystemPlatform::replace_file(from, to);
+  return enter(Op::ReplaceFile, to) == Fault::None && platform::SystemPlatform::replace_file(from, to);
 }
 
 bool FaultPlatform::remove_file(const std::string& path) {
-  return enter(Op::RemoveFile, path) == Fault::None && SystemPlatform::remove_file(path);
+  return enter(Op::RemoveFile, path) == Fault::None && platform::SystemPlatform::remove_file(path);
 }
 
 std::optional<std::vector<std::string>> FaultPlatform::list_directory(const std::string& path) {
   if (enter(Op::ListDirectory, path) != Fault::None) return std::nullopt;
-  return SystemPlatform::list_directory(path);
+  return platform::SystemPlatform::list_directory(path);
 }
 
 std::unique_ptr<platform::ChildProgram> FaultPlatform::start_program(
     const std::string& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& extra_environment) {
   if (enter(Op::StartProgram, program) != Fault::None) return nullptr;
-  auto child = SystemPlatform::start_program(program, arguments, extra_environment);
+  auto child = platform::SystemPlatform::start_program(program, arguments, extra_environment);
   if (!child) return nullptr;
   return std::make_unique<Child>(*this, std::move(child), program);
 }
@@ -244,7 +244,7 @@ platform::MonotonicTime FaultPlatform::monotonic_now() {
 }
 
 void FaultPlatform::sleep_for(std::chrono::milliseconds duration) {
-  SystemPlatform::sleep_for(duration);
+  platform::SystemPlatform::sleep_for(duration);
   advance_monotonic(duration);
 }
 

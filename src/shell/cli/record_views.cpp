@@ -47,7 +47,12 @@ std::string local_time(const json::Value& seconds) {
   if (!seconds.is_number_integer()) return "时间未知";
   const std::time_t time = seconds.get<std::time_t>();
   std::tm parts{};
-  if (localtime_r(&time, &parts) == nullptr) return "时间未知";
+#ifdef _WIN32
+  const bool converted = localtime_s(&parts, &time) == 0;
+#else
+  const bool converted = localtime_r(&time, &parts) != nullptr;
+#endif
+  if (!converted) return "时间未知";
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &parts);
   return buffer;

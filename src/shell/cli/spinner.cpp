@@ -1,9 +1,8 @@
 #include "shell/cli/spinner.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <string_view>
 
 namespace tarvox::shell::cli {
@@ -14,14 +13,11 @@ constexpr std::array<std::string_view, 10> kFrames = {"⠋", "⠙", "⠹", "⠸"
 constexpr std::chrono::milliseconds kTick{100};
 constexpr std::string_view kClearLine = "\r\033[K";
 
-// Straight to the descriptor: the main thread prints nothing while a spinner
-// runs, and no stream state is shared between the threads.
+// Through C's standard error, which locks itself: the main thread prints
+// nothing while a spinner runs, and std::cerr is not shared between threads.
 void show(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+# The Windows programs, one core: tarvox-connect.exe (GUI subsystem: start-up,
+# the window's entry, the fatal message box) and tarvox-connect.com (console
+# subsystem: the bridge and the terminal interface). In a console, typing
+# "tarvox-connect" finds the .com first; a double click opens the .exe.
+
+add_executable(tarvox-connect WIN32 src/shell/windows/window_main.cpp)
+target_link_libraries(tarvox-connect PRIVATE tarvox_shell)
+target_link_options(tarvox-connect PRIVATE -municode)
+
+add_executable(tarvox-connect-console src/shell/windows/console_main.cpp)
+set_target_properties(tarvox-connect-console PROPERTIES OUTPUT_NAME tarvox-connect SUFFIX .com)
+target_link_libraries(tarvox-connect-console PRIVATE tarvox_shell)
+target_link_options(tarvox-connect-console PRIVATE -municode)

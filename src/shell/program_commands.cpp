@@ -1,0 +1,61 @@
+#include "shell/program_commands.h"
+
+#include <iostream>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "platform/platform.h"
+#include "shell/cli/cli.h"
+#include "shell/fatal_error.h"
+#include "shell/stdio_bridge.h"
+#include "storage/locations.h"
+
+namespace tarvox::shell {
+namespace {
+
+// Locations are resolved as at start-up; a failure ends the bridge the fatal
+// way, without a dialog: nobody is there to dismiss one.
+int run_stdio() {
+  platform::SystemPlatform os;
+  auto locations = resolve_locations(os);
+  if (!locations) fatal_error(locations.error());
+  app::AppState state(std::move(*locations), os);
+  app::CommandTable table;
+  app::register_commands(table);
+  return run_stdio_bridge(state, table, std::cin, std::cout);
+}
+
+}  // namespace
+
+const std::string_view kSubcommandUsage =
+    "子命令（在终端中使用，各有 --help 和示例）：\n"
+    "  status       各客户端的安装情况、版本与备份状态。\n"
+    "  models       获取中转站上可用的模型。\n"
+    "  import       把中转站与模型写入客户端配置（--dry-run 只显示改动）。\n"
+    "  restore      恢复客户端在导入前的配置。\n"
+    "  points       列出所有客户端的恢复点。\n";
+
+std::optional<int> run_program_command(int argc, const char* const* argv, std::string_view usage) {
+  if (argc < 2) return std::nullopt;
+  if (cli::is_subcommand(argv[1])) return cli::run_cli(argc, argv);
+  if (argc != 2) return usage_error(usage);
+  const std::string_view option = argv[1];
+  if (option == "--stdio") return run_stdio();
+  if (option == "--version") {
+    std::cout << "Tarvox Connect " TARVOX_VERSION "\n";
+    return 0;
+  }
+  if (option == "--help") {
+    std::cout << usage << kSubcommandUsage;
+    return 0;
+  }
+  return std::nullopt;
+}
+
+int usage_error(std::string_view usage) {
+  std::cerr << usage << kSubcommandUsage;
+  return 2;
+}
+
+}  // namespace tarvox::shell
