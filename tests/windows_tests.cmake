@@ -22,13 +22,15 @@ target_compile_definitions(tarvox_test_support PUBLIC
   TARVOX_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 
 # Tests of the Linux build that do not run here: they start POSIX processes,
-# fork, use the fake stations or a terminal, or test the GTK window.
+# fork, use the fake stations or a terminal, test the GTK window, or start this
+# build's programs under Wine from Linux (wine_*).
 set(TARVOX_POSIX_ONLY_TESTS
   app_status_e2e_test backup_store_test bridge_output_test catalog_request_test
   child_program_test cli_e2e_test cli_test crash_proof_test detect_client_test
   discover_e2e_test discover_models_test guarded_io_test import_e2e_test
   page_serving_test restore_client_test restore_e2e_test restore_preview_test
-  transaction_test version_probe_test window_test write_lock_test)
+  transaction_test version_probe_test window_test write_lock_test
+  wine_bridge_e2e_test wine_window_test)
 
 # Small Windows programs that tests start as separate processes.
 file(GLOB TARVOX_WINDOWS_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/helpers/*.cpp)
