@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "support/idna_available.h"
 
 namespace tarvox::station {
 namespace {
@@ -91,8 +94,13 @@ TEST(NormalizeBaseUrl, GivesTheCanonicalBaseAddress) {
       {"http://[::1]/", "http://[::1]"},
       {"http://[0:0:0:0:0:0:0:1]:9/v1", "http://[::1]:9"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
+    if (!testing::idna_available() && testing::host_needs_idna(c.input)) {
+      std::printf("skipped %s: %s\n", c.input.c_str(), testing::kNoIdnaReason);
+      continue;
+    }
     EXPECT_EQ(outcome(normalize_base_url(c.input)), c.expected) << c.input;
+  }
 }
 
 TEST(NormalizeBaseUrl, RefusesInTheOrderOfTheChecks) {

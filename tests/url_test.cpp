@@ -14,6 +14,7 @@
 #include "formats/json/json.h"
 #include "formats/url/percent_encode.h"
 #include "support/conformance_suite.h"
+#include "support/idna_available.h"
 
 namespace tarvox::url {
 namespace {
@@ -89,7 +90,16 @@ bool has_no_base(const json::Value& test) {
 struct Tally {
   int passed = 0;
   int total = 0;
+  int skipped = 0;  // cases that need IDNA where this system has none
   std::vector<std::string> failures;
+
+  // False (and the case counted as skipped) when `host_input` needs IDNA and
+  // this system cannot give it.
+  bool can_check(std::string_view host_input) {
+    if (testing::idna_available() || !testing::host_needs_idna(host_input)) return true;
+    ++skipped;
+    return false;
+  }
 
   void record(const std::string& input, const std::optional<std::string>& difference) {
     ++total;
@@ -105,6 +115,7 @@ struct Tally {
   std::string report(const char* suite) const {
     std::ostringstream out;
     out << suite << ": passed " << passed << "/" << total << "\n";
+    if (skipped > 0) out << "  " << skipped << " cases skipped: " << testing::kNoIdnaReason << "\n";
     for (const auto& failure : failures) out << "  " << failure << "\n";
     return out.str();
   }
@@ -119,6 +130,7 @@ TEST_F(UrlConformance, EveryUrlTestWithoutBase) {
   Tally tally;
   for (const auto& test : read_test_data(suite_dir(), "urltestdata.json")) {
     if (!test.is_object() || !has_no_base(test)) continue;
+    if (!tally.can_check(test["input"].get<std::string>())) continue;
     tally.record(test["input"].get<std::string>(), check_url_case(test));
   }
   std::cout << tally.report("urltestdata (no base)");
@@ -144,6 +156,7 @@ TEST_F(UrlConformance, EveryToAsciiTest) {
   Tally tally;
   for (const auto& test : read_test_data(suite_dir(), "toascii.json")) {
     if (!test.is_object()) continue;
+    if (!tally.can_check("https://" + test["input"].get<std::string>() + "/x")) continue;
     tally.record(test["input"].get<std::string>(), check_to_ascii_case(test));
   }
   std::cout << tally.report("toascii");
@@ -161,6 +174,9 @@ struct HrefCase {
 class HrefTest : public ::testing::TestWithParam<HrefCase> {};
 
 TEST_P(HrefTest, Serialises) {
+  if (!testing::idna_available() && testing::host_needs_idna(GetParam().input)) {
+    GTEST_SKIP() << testing::kNoIdnaReason;
+  }
   const auto url = parse(GetParam().input);
   const std::optional<std::string> href = url ? std::optional(serialize(*url)) : std::nullopt;
   EXPECT_EQ(href, GetParam().href);
@@ -362,7 +378,11 @@ const RobustnessCase kRobustnessCases[] = {
 class RobustnessTest : public ::testing::TestWithParam<RobustnessCase> {};
 
 TEST_P(RobustnessTest, ReturnsAnAnswer) {
-  EXPECT_EQ(parse(GetParam().input()).has_value(), GetParam().parses);
+  const std::string input = GetParam().input();
+  if (GetParam().parses && !testing::idna_available() && testing::host_needs_idna(input)) {
+    GTEST_SKIP() << testing::kNoIdnaReason;
+  }
+  EXPECT_EQ(parse(input).has_value(), GetParam().parses);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileInputs, RobustnessTest, ::testing::ValuesIn(kRobustnessCases),

@@ -10,9 +10,12 @@ include(GoogleTest)
 
 # Fixtures that need only the core; the ones that drive POSIX processes, the
 # fake stations (cpp-httplib with OpenSSL) and terminals stay in the Linux build.
+# Stations for the Windows-only tests are Winsock ones (windows/support/).
+file(GLOB TARVOX_WINDOWS_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/support/*.cpp)
 set(TARVOX_TEST_SUPPORT_SOURCES
   support/conformance_suite.cpp support/fault_platform.cpp support/hook_platform.cpp
-  support/restore_home.cpp support/temp_home.cpp)
+  support/restore_home.cpp support/temp_home.cpp ${TARVOX_WINDOWS_TEST_SUPPORT_SOURCES})
 add_library(tarvox_test_support STATIC ${TARVOX_TEST_SUPPORT_SOURCES})
 target_include_directories(tarvox_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tarvox_test_support PUBLIC tarvox_shell gtest gmock)

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <memory>
+#include <span>
+
+#include "util/hex.h"
 
 namespace tarvox {
 
@@ -12,17 +15,6 @@ namespace {
 struct DigestContextDeleter {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
-
-std::string to_lower_hex(const unsigned char* bytes, unsigned int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 0x0f]);
-  }
-  return hex;
-}
 
 }  // namespace
 
@@ -37,7 +29,7 @@ std::string sha256_hex(std::string_view bytes) {
       EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
     return {};
   }
-  return to_lower_hex(digest.data(), length);
+  return to_lower_hex(std::span(digest.data(), length));
 }
 
 }  // namespace tarvox

@@ -35,25 +35,6 @@ char simple_escape(char letter) {
   return found == std::string_view::npos ? '\0' : kMeanings[found];
 }
 
-void append_utf8(std::string& out, char32_t code) {
-  const auto byte = [&](std::uint32_t bits) { out += static_cast<char>(bits); };
-  if (code < 0x80) {
-    byte(code);
-  } else if (code < 0x800) {
-    byte(0xC0 | (code >> 6));
-    byte(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    byte(0xE0 | (code >> 12));
-    byte(0x80 | ((code >> 6) & 0x3F));
-    byte(0x80 | (code & 0x3F));
-  } else {
-    byte(0xF0 | (code >> 18));
-    byte(0x80 | ((code >> 12) & 0x3F));
-    byte(0x80 | ((code >> 6) & 0x3F));
-    byte(0x80 | (code & 0x3F));
-  }
-}
-
 template <class Number>
 std::optional<Number> to_number(std::string_view token) {
   Number number{};
@@ -111,7 +92,7 @@ void Scanner::append_run(std::string& out, std::size_t string_start) {
 void Scanner::read_escape(std::string& out) {
   ++pos_;
   if (peek() == 'u') {
-    append_utf8(out, read_code_point());
+    utf8::append(out, read_code_point());
     return;
   }
   const char decoded = simple_escape(peek());

@@ -4,27 +4,10 @@
 #include <limits>
 
 #include "formats/toml/scanner.h"
+#include "util/utf8.h"
 
 namespace tarvox::toml {
 namespace {
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 std::uint32_t hex_value(std::string_view digits) {
   std::uint32_t code = 0;
@@ -62,7 +45,7 @@ std::string unescape(std::string_view s) {
       case 'u':
       case 'U': {
         const std::size_t digits = kind == 'u' ? 4 : 8;
-        append_utf8(out, hex_value(s.substr(i + 2, digits)));
+        utf8::append(out, hex_value(s.substr(i + 2, digits)));
         i += 2 + digits;
         continue;
       }

@@ -1,9 +1,8 @@
 #include "formats/url/idna_table_update.h"
 
-#include <unicode/utf8.h>
-
 #include <array>
-#include <cstdint>
+
+#include "util/utf8.h"
 
 namespace tarvox::url {
 namespace {
@@ -12,9 +11,9 @@ namespace {
 // character is ignored. The complete difference between ICU 72's table and
 // the current one for characters assigned in Unicode 15.0.
 struct Remap {
-  UChar32 first;
-  UChar32 last;
-  UChar32 target;
+  char32_t first;
+  char32_t last;
+  char32_t target;
 };
 
 constexpr std::array<Remap, 18> kRemaps{{
@@ -38,7 +37,7 @@ constexpr std::array<Remap, 18> kRemaps{{
     {0x2F9BF, 0x2F9BF, 0x45D7},
 }};
 
-const Remap* find_remap(UChar32 c) {
+const Remap* find_remap(char32_t c) {
   if (c < kRemaps.front().first) return nullptr;
   for (const auto& remap : kRemaps) {
     if (c >= remap.first && c <= remap.last) return &remap;
@@ -46,30 +45,20 @@ const Remap* find_remap(UChar32 c) {
   return nullptr;
 }
 
-void append_code_point(std::string& out, UChar32 c) {
-  char bytes[U8_MAX_LENGTH];
-  std::int32_t length = 0;
-  U8_APPEND_UNSAFE(bytes, length, c);
-  out.append(bytes, static_cast<std::size_t>(length));
-}
-
 }  // namespace
 
 std::string apply_newer_idna_mappings(std::string_view domain) {
   std::string out;
   out.reserve(domain.size());
-  const auto length = static_cast<std::int32_t>(domain.size());
-  std::int32_t next = 0;
-  while (next < length) {
-    const std::int32_t start = next;
-    UChar32 c = 0;
-    U8_NEXT(domain.data(), next, length, c);
+  std::size_t next = 0;
+  while (next < domain.size()) {
+    const std::size_t start = next;
+    const char32_t c = utf8::decode_next(domain, next);
     const Remap* remap = find_remap(c);
     if (remap == nullptr) {
-      out.append(
-          domain.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(next - start)));
+      out.append(domain.substr(start, next - start));
     } else if (remap->target != 0) {
-      append_code_point(out, remap->target + (c - remap->first));
+      utf8::append(out, remap->target + (c - remap->first));
     }
   }
   return out;
