@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "storage/guarded_io.h"
+#include "support/disk_fixtures.h"
 #include "windows_links.h"
 #include "windows_test_support.h"
 
@@ -151,23 +152,13 @@ TEST_F(WindowsFilesTest, WhatDoesNotExistIsNotFoundAndOtherFailuresAreNot) {
   }
 }
 
-FILETIME filetime_at(std::int64_t seconds_since_1970) {
-  const std::uint64_t ticks =
-      static_cast<std::uint64_t>(seconds_since_1970 + 11'644'473'600) * 10'000'000 + 9'999'999;
-  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
 TEST_F(WindowsFilesTest, MetadataGivesSizeKindAndWholeSecondsSince1970) {
   const testing::fs::path file = folder.path() / L"sized";
   testing::write_file(file, std::string(70'000, 'x'));
   for (const std::int64_t seconds :
        {std::int64_t{0}, std::int64_t{1'000'000'000}, std::int64_t{-1}}) {
-    const HANDLE handle = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    const FILETIME when = filetime_at(seconds);
-    ASSERT_TRUE(::SetFileTime(handle, nullptr, nullptr, &when));
-    ::CloseHandle(handle);
+    // Just short of the next second: whole seconds are the floor.
+    ASSERT_TRUE(testing::set_modified(testing::narrow(file), seconds, 999'999'900));
     const auto metadata = os.metadata(testing::narrow(file), nullptr);
     ASSERT_TRUE(metadata);
     EXPECT_EQ(metadata->size, 70'000u);
