@@ -171,8 +171,8 @@ std::optional<std::string> WindowsPlatform::read_file(const std::string& path, s
 }
 
 CreatedFile WindowsPlatform::create_exclusive(const std::string& path) {
-  // Shared for deletion: the caller renames the file over its target while
-  // this handle is still open.
+  // Shared for deletion, so that renaming or deleting the file never depends
+  // on whether the caller has closed it yet.
   Handle file(::CreateFileW(to_utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_TEMPORARY, nullptr));
