@@ -1,16 +1,18 @@
 #include "storage/backup_store.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "storage/record.h"
+#include "support/disk_fixtures.h"
 #include "support/fault_platform.h"
+#include "support/json_text.h"
 #include "support/temp_home.h"
 
 namespace tarvox {
@@ -47,7 +49,11 @@ RecordText settings_at(std::function<std::string(std::string)> edit_path) {
   };
 }
 
+// '/' in `from` and `to` stands for the separator the platform joins paths with.
 std::function<std::string(std::string)> replace(std::string from, std::string to) {
+  const char separator = platform::join("x", "").back();
+  std::replace(from.begin(), from.end(), '/', separator);
+  std::replace(to.begin(), to.end(), '/', separator);
   return [=](std::string path) { return path.replace(path.find(from), from.size(), to); };
 }
 
@@ -55,8 +61,8 @@ std::function<std::string(std::string)> replace(std::string from, std::string to
 RecordText claude_settings_entry(std::string head, std::string members) {
   return [=](const ConfigLocations& locations) {
     return R"({"version":1,"client":"claude")" + head +
-           R"(,"entries":[{"kind":"ClaudeSettings","path":")" +
-           path_of(locations, FileKind::ClaudeSettings) + "\"" + members + "}]}";
+           R"(,"entries":[{"kind":"ClaudeSettings","path":)" +
+           testing::json_quoted(path_of(locations, FileKind::ClaudeSettings)) + members + "}]}";
   };
 }
 
@@ -173,10 +179,10 @@ TEST_F(RecordFiles, AbsentRecordHasItsMessage) {
 
 TEST_F(RecordFiles, ReadFailureMessagePassesThrough) {
   const std::string file = record_path(locations, Client::Claude, true);
-  std::filesystem::create_directories(locations.app_dir);
+  std::filesystem::create_directories(testing::native_path(locations.app_dir));
   testing::write_file(home.at("elsewhere.json"),
                       record("claude", {FileKind::ClaudeSettings})(locations));
-  std::filesystem::create_symlink(home.at("elsewhere.json"), file);
+  TARVOX_SYMLINK_OR_SKIP(home.at("elsewhere.json"), file);
   const auto loaded = load_record(os, locations, Client::Claude, file);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), file + " 是符号链接，首版不会修改它。");
@@ -186,28 +192,24 @@ TEST_F(RecordFiles, ExistenceFollowsTheStorageId) {
   EXPECT_FALSE(has_pending(os, locations, Client::CodexDesktop));
   EXPECT_FALSE(has_backup_or_pending(os, locations, Client::CodexDesktop));
 
-  testing::write_file(locations.app_dir + "/codex.backup.json", "not even JSON");
+  const std::string backup = platform::join(locations.app_dir, "codex.backup.json");
+  testing::write_file(backup, "not even JSON");
   EXPECT_FALSE(has_pending(os, locations, Client::CodexDesktop));
   EXPECT_TRUE(has_backup_or_pending(os, locations, Client::CodexDesktop));
 
-  testing::write_file(locations.app_dir + "/codex.pending.json", "");
-  std::filesystem::remove(locations.app_dir + "/codex.backup.json");
+  testing::write_file(platform::join(locations.app_dir, "codex.pending.json"), "");
+  std::filesystem::remove(testing::native_path(backup));
   EXPECT_TRUE(has_pending(os, locations, Client::CodexDesktop));
   EXPECT_TRUE(has_backup_or_pending(os, locations, Client::Codex));
   EXPECT_FALSE(has_backup_or_pending(os, locations, Client::Claude));
 }
 
-void set_modified(const std::string& path, std::int64_t seconds) {
-  const struct timespec times[2] = {{seconds, 0}, {seconds, 999'999'999}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 TEST_F(RecordFiles, ModifiedSecondsDropsFractionsAndTimesBefore1970) {
   const std::string file = home.at("f");
   testing::write_file(file, "x");
-  set_modified(file, 1700000000);
+  ASSERT_TRUE(testing::set_modified(file, 1700000000, 999'999'999));
   EXPECT_EQ(modified_seconds(os, file), 1700000000);
-  set_modified(file, -5);
+  ASSERT_TRUE(testing::set_modified(file, -5, 999'999'999));
   EXPECT_EQ(modified_seconds(os, file), std::nullopt);
   EXPECT_EQ(modified_seconds(os, home.at("missing")), std::nullopt);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adapters/json_file_change.h"
+#include "support/disk_fixtures.h"
 #include "support/fault_platform.h"
 #include "support/temp_home.h"
 
@@ -58,11 +59,21 @@ class CodexChanges : public ::testing::Test {
 
   std::string path(FileKind kind) const { return path_of(locations, kind); }
   void put(FileKind kind, const std::string& text) const { testing::write_file(path(kind), text); }
-  // `{config}`, `{catalog}`, `{auth}` stand for the files' paths.
+  // `{config}`, `{catalog}`, `{auth}` stand for the files' paths,
+  // `{catalog_value}` for the catalog's path as a TOML string.
   std::string with_paths(std::string text) const {
+    text = replaced(std::move(text), "{catalog_value}", catalog_value());
     text = replaced(std::move(text), "{config}", path(FileKind::CodexConfig));
     text = replaced(std::move(text), "{catalog}", path(FileKind::CodexCatalog));
     return replaced(std::move(text), "{auth}", path(FileKind::CodexAuth));
+  }
+
+  // A basic string, or where the path holds backslashes (Windows) a literal
+  // one, which keeps them as they are.
+  std::string catalog_value() const {
+    const std::string catalog = path(FileKind::CodexCatalog);
+    const char quote = catalog.find('\\') == std::string::npos ? '"' : '\'';
+    return quote + catalog + quote;
   }
 
   Result<std::vector<FileChange>> run() { return plan_codex_changes(os, locations, plan); }
@@ -93,7 +104,7 @@ TEST_F(CodexChanges, AbsentFilesGiveThreeNewFilesAndWriteNothing) {
                                             "cli_auth_credentials_store = \"file\"\n"
                                             "web_search = \"disabled\"\n"
                                             "openai_base_url = \"https://relay.example/v1\"\n"
-                                            "model_catalog_json = \"{catalog}\"\n"
+                                            "model_catalog_json = {catalog_value}\n"
                                             "\n"
                                             "[model_providers.tarvox-connect]\n"
                                             "name = \"Tarvox Connect\"\n"
@@ -164,7 +175,7 @@ model_provider = "tarvox-connect"
 approval_policy = "on-request"
 
 # the catalog lives here
-model_catalog_json = "{catalog}" # mine
+model_catalog_json = {catalog_value} # mine
 openai_base_url = "https://relay.example/v1"
 cli_auth_credentials_store = "file"
 web_search = "disabled"
@@ -372,8 +383,8 @@ TEST_P(ReadTest, ReadFailureIsReturnedUnchanged) {
       break;
     case Fault::Link:
       put(GetParam().kind, "{}");
-      std::filesystem::rename(target, target + ".real");
-      std::filesystem::create_symlink(target + ".real", target);
+      std::filesystem::rename(testing::native_path(target), testing::native_path(target + ".real"));
+      TARVOX_SYMLINK_OR_SKIP(target + ".real", target);
       break;
     case Fault::NotUtf8:
       put(GetParam().kind, "a = \"\xC3\x28\"\n");

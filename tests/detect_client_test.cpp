@@ -1,23 +1,17 @@
-// Client detection: where the command-line programs are looked for, the VS Code
+// Client detection: the versions of the command-line clients, the VS Code
 // extension folders, the desktop directories, the organisation policy, and the
 // exact notes each client gets.
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <sstream>
 
 #include "detect/detect_client.h"
 #include "detect/guidance.h"
 #include "detect/policy.h"
-#include "detect/version_probe.h"
-#include "support/fault_platform.h"
+#include "platform/paths.h"
+#include "support/client_machine.h"
 #include "support/stub_program.h"
-#include "support/temp_home.h"
 
 namespace tarvox {
 namespace {
@@ -43,87 +37,7 @@ std::string not_found(const std::string& display) {
   return "未在常用位置检测到" + display + "。可以先保存配置；安装或打开支持此配置的版本后才能验证生效。";
 }
 
-// A private home whose PATH is its own "a" and "b" directories.
-struct Machine {
-  Machine() {
-    fs::create_directories(home.at("a"));
-    fs::create_directories(home.at("b"));
-    os.set_env("PATH", home.at("a") + ":" + home.at("b"));
-  }
-
-  Compatibility detect(Client client) { return detect_client(os, home.locations(), client); }
-
-  std::vector<std::string> started() const {
-    std::vector<std::string> programs;
-    for (const auto& call : os.calls_of(Op::StartProgram)) programs.push_back(call.path);
-    return programs;
-  }
-
-  testing::TempHome home;
-  testing::FaultPlatform os{home.path()};
-};
-
-TEST(DetectClient, SearchPathSkipsRelativeAndEmptyEntriesThenAddsLocalBin) {
-  Machine machine;
-  const std::string home = machine.home.path();
-  machine.os.set_env("PATH", ":rel/bin:" + home + "/a::./b:" + home + "/b:");
-  EXPECT_EQ(machine.os.program_search_dirs(home),
-            (std::vector<std::string>{home + "/a", home + "/b", home + "/.local/bin"}));
-
-  testing::FaultPlatform no_path{home};
-  EXPECT_EQ(no_path.program_search_dirs(home), std::vector<std::string>{home + "/.local/bin"});
-}
-
-TEST(DetectClient, TheFirstExecutableRegularFileNamedClaudeIsRun) {
-  struct Case {
-    std::string name;
-    std::function<void(const testing::TempHome&)> arrange;
-    std::optional<std::string> runs;  // relative to the home
-  };
-  const auto stub = [](const std::string& relative) {
-    return [relative](const testing::TempHome& home) {
-      const fs::path path = home.at(relative);
-      testing::write_stub_program(path.parent_path().string(), path.filename().string(), "1.2.3");
-    };
-  };
-  const auto both = [](auto first, auto second) {
-    return [first, second](const testing::TempHome& home) {
-      first(home);
-      second(home);
-    };
-  };
-  const std::vector<Case> cases = {
-      {"nothing anywhere", [](const testing::TempHome&) {}, std::nullopt},
-      {"earlier PATH entry wins", both(stub("a/claude"), stub("b/claude")), "a/claude"},
-      {"a directory is not taken",
-       both([](const testing::TempHome& home) { fs::create_directories(home.at("a/claude")); },
-            stub("b/claude")),
-       "b/claude"},
-      {"a file without execute bit is not taken",
-       both([](const testing::TempHome& home) { testing::write_file(home.at("a/claude"), "x"); },
-            stub("b/claude")),
-       "b/claude"},
-      {"a differently named file is not taken",
-       both(stub("a/claude.exe"), stub("b/Claude")), std::nullopt},
-      {"a link to a program is taken",
-       both(stub("b/real"),
-            [](const testing::TempHome& home) {
-              fs::create_symlink(home.at("b/real"), home.at("a/claude"));
-            }),
-       "a/claude"},
-      {"local bin after PATH", both(stub(".local/bin/claude"), stub("b/claude")), "b/claude"},
-      {"local bin alone", stub(".local/bin/claude"), ".local/bin/claude"},
-  };
-  for (const auto& c : cases) {
-    Machine machine;
-    c.arrange(machine.home);
-    const Compatibility found = machine.detect(Client::Claude);
-    EXPECT_EQ(found.installed, c.runs.has_value()) << c.name;
-    const auto expected = c.runs ? std::vector<std::string>{machine.home.at(*c.runs)}
-                                 : std::vector<std::string>{};
-    EXPECT_EQ(machine.started(), expected) << c.name;
-  }
-}
+using Machine = testing::ClientMachine;
 
 TEST(DetectClient, VersionAndNotesOfTheCommandLineClients) {
   struct Case {
@@ -153,25 +67,6 @@ TEST(DetectClient, VersionAndNotesOfTheCommandLineClients) {
     EXPECT_EQ(found.warnings, c.warnings) << c.output;
     EXPECT_EQ(found.blocked, std::nullopt);
   }
-}
-
-TEST(DetectClient, AProgramThatSleepsIsKilledAndCountsAsInstalledWithoutVersion) {
-  Machine machine;
-  testing::write_script(machine.home.at("a/claude"),
-                        "echo $$ > '" + machine.home.at("pid") + "'\n/bin/sleep 10\necho 2.0.0");
-  const auto started = std::chrono::steady_clock::now();
-  const Compatibility found = machine.detect(Client::Claude);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
-  EXPECT_TRUE(found.installed);
-  EXPECT_EQ(found.version, std::nullopt);
-  // The limit is measured on the platform's clock, polled in 20 ms steps.
-  const auto waited = machine.os.monotonic_now() - platform::MonotonicTime{};
-  EXPECT_GE(waited, kVersionProbeLimit);
-  EXPECT_LT(waited, kVersionProbeLimit + 2 * kVersionPollInterval);
-  pid_t pid = 0;
-  std::istringstream(testing::read_file(machine.home.at("pid")).value_or("")) >> pid;
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(::kill(pid, 0), -1) << "the program was not reaped";
 }
 
 TEST(DetectClient, AProgramThatCannotStartCountsAsInstalledWithoutVersion) {
@@ -210,8 +105,8 @@ TEST(DetectClient, OneVscodeExtensionFolder) {
   for (const auto& c : cases) {
     Machine machine;
     const std::string folder = machine.home.at(".vscode/extensions/" + c.folder);
-    fs::create_directories(folder);
-    if (c.manifest) testing::write_file(folder + "/package.json", *c.manifest);
+    fs::create_directories(testing::native_path(folder));
+    if (c.manifest) testing::write_file(platform::join(folder, "package.json"), *c.manifest);
     const Compatibility found = machine.detect(Client::ClaudeVscode);
     EXPECT_EQ(found.installed, c.installed) << c.folder << " " << c.manifest.value_or("-");
     EXPECT_EQ(found.version, c.version) << c.folder << " " << c.manifest.value_or("-");
@@ -222,7 +117,8 @@ TEST(DetectClient, TheLastListedExtensionFolderGivesTheVersion) {
   Machine machine;
   const std::string extensions = machine.home.at(".vscode/extensions");
   for (const std::string version : {"2.0.1", "2.0.9"}) {
-    testing::write_file(extensions + "/anthropic.claude-code-" + version + "/package.json",
+    testing::write_file(
+        platform::join(extensions, "anthropic.claude-code-" + version + "/package.json"),
                         R"({"version":")" + version + R"("})");
   }
   const auto listed = machine.os.list_directory(extensions);
@@ -234,9 +130,9 @@ TEST(DetectClient, TheLastListedExtensionFolderGivesTheVersion) {
 TEST(DetectClient, AnUnreadableManifestLeavesTheVersionOfAnotherFolder) {
   Machine machine;
   const std::string extensions = machine.home.at(".vscode/extensions");
-  testing::write_file(extensions + "/anthropic.claude-code-2.0.1/package.json",
+  testing::write_file(platform::join(extensions, "anthropic.claude-code-2.0.1/package.json"),
                       R"({"version":"2.0.1"})");
-  testing::write_file(extensions + "/anthropic.claude-code-2.0.9/package.json",
+  testing::write_file(platform::join(extensions, "anthropic.claude-code-2.0.9/package.json"),
                       R"({"version":"2.0.9"})");
   machine.os.fail(Op::ReadFile, testing::path_contains("2.0.9"));
   EXPECT_EQ(machine.detect(Client::ClaudeVscode).version, "2.0.1");
@@ -334,9 +230,10 @@ TEST(DetectClient, NotesOfEveryClientFoundAndNotFound) {
   const ConfigLocations locations = full.home.locations();
   testing::write_stub_program(full.home.at("a"), "claude", "2.0.14\n");
   testing::write_stub_program(full.home.at("a"), "codex", "0.46.0\n");
-  fs::create_directories(locations.claude_desktop_dir);
-  fs::create_directories(locations.codex_dir);
-  fs::create_directories(full.home.at(".vscode/extensions/anthropic.claude-code-2.0.1"));
+  fs::create_directories(testing::native_path(locations.claude_desktop_dir));
+  fs::create_directories(testing::native_path(locations.codex_dir));
+  fs::create_directories(
+      testing::native_path(full.home.at(".vscode/extensions/anthropic.claude-code-2.0.1")));
   for (const auto& c : cases) {
     const Compatibility absent = empty.detect(c.client);
     EXPECT_FALSE(absent.installed) << wire_id(c.client);

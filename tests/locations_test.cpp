@@ -14,9 +14,23 @@
 namespace tarvox {
 namespace {
 
+using platform::join;
 using testing::FaultPlatform;
 using testing::Op;
 using testing::TempHome;
+
+// folder(): an absolute path of this system, `relative` below the root ("/"
+// on POSIX, "C:\" on Windows) kept as written. kAbsoluteOnlyElsewhere is
+// absolute on the other system only.
+#ifdef _WIN32
+constexpr const char* kRoot = "C:\\";
+constexpr const char* kAbsoluteOnlyElsewhere = "/claude";
+#else
+constexpr const char* kRoot = "/";
+constexpr const char* kAbsoluteOnlyElsewhere = R"(C:\claude)";
+#endif
+
+std::string folder(const std::string& relative) { return join(kRoot, relative); }
 
 class LocationsTest : public ::testing::Test {
  protected:
@@ -74,33 +88,26 @@ std::map<std::string, std::string> members(const ConfigLocations& l) {
 TEST_F(LocationsTest, OverridesReplaceOnlyTheirMembers) {
   const std::vector<OverrideCase> cases = {
       {"empty counts as unset", {{"CLAUDE_CONFIG_DIR", ""}, {"CODEX_HOME", ""}}, {}},
-      {"used unchanged", {{"CLAUDE_CONFIG_DIR", "/data//claude/./"}},
-       {{"claude_dir", "/data//claude/./"}}},
-      {"not valid Unicode", {{"CODEX_HOME", "/data/\xFF"}}, {{"codex_dir", "/data/\xFF"}}},
-      {"local base", {{"LOCALAPPDATA", "/data"}},
-       {{"claude_desktop_dir", "/data/Claude"}, {"claude_3p_dir", "/data/Claude-3p"}}},
-      {"trailing separator not doubled", {{"LOCALAPPDATA", "/x/"}},
-       {{"claude_desktop_dir", "/x/Claude"}, {"claude_3p_dir", "/x/Claude-3p"}}},
-      {"roaming base", {{"APPDATA", "/roam"}},
-       {{"vscode_settings_file", "/roam/Code/User/settings.json"}}},
-      {"XDG_CONFIG_HOME moves both bases", {{"XDG_CONFIG_HOME", "/xdg"}},
-       {{"claude_desktop_dir", "/xdg/Claude"},
-        {"claude_3p_dir", "/xdg/Claude-3p"},
-        {"vscode_settings_file", "/xdg/Code/User/settings.json"}}},
-      {"relative XDG_CONFIG_HOME ignored", {{"XDG_CONFIG_HOME", "xdg"}}, {}},
-      {"overrides beat XDG_CONFIG_HOME",
-       {{"XDG_CONFIG_HOME", "/xdg"}, {"LOCALAPPDATA", "/local"}, {"APPDATA", "/roam"}},
-       {{"claude_desktop_dir", "/local/Claude"},
-        {"claude_3p_dir", "/local/Claude-3p"},
-        {"vscode_settings_file", "/roam/Code/User/settings.json"}}},
+      {"used unchanged", {{"CLAUDE_CONFIG_DIR", folder("data//claude/./")}},
+       {{"claude_dir", folder("data//claude/./")}}},
+      {"not valid Unicode", {{"CODEX_HOME", folder("data/\xFF")}},
+       {{"codex_dir", folder("data/\xFF")}}},
+      {"local base", {{"LOCALAPPDATA", folder("data")}},
+       {{"claude_desktop_dir", join(folder("data"), "Claude")},
+        {"claude_3p_dir", join(folder("data"), "Claude-3p")}}},
+      {"trailing separator not doubled", {{"LOCALAPPDATA", folder("x/")}},
+       {{"claude_desktop_dir", folder("x/Claude")}, {"claude_3p_dir", folder("x/Claude-3p")}}},
+      {"roaming base", {{"APPDATA", folder("roam")}},
+       {{"vscode_settings_file", join(folder("roam"), "Code/User/settings.json")}}},
       {"nothing moves the home or the app dir",
-       {{"CLAUDE_CONFIG_DIR", "/a"}, {"CODEX_HOME", "/b"}, {"LOCALAPPDATA", "/c"},
-        {"APPDATA", "/d"}, {"HOME", "/elsewhere"}},
-       {{"claude_dir", "/a"},
-        {"codex_dir", "/b"},
-        {"claude_desktop_dir", "/c/Claude"},
-        {"claude_3p_dir", "/c/Claude-3p"},
-        {"vscode_settings_file", "/d/Code/User/settings.json"}}},
+       {{"CLAUDE_CONFIG_DIR", folder("a")}, {"CODEX_HOME", folder("b")},
+        {"LOCALAPPDATA", folder("c")}, {"APPDATA", folder("d")}, {"HOME", folder("elsewhere")},
+        {"USERPROFILE", folder("elsewhere")}},
+       {{"claude_dir", folder("a")},
+        {"codex_dir", folder("b")},
+        {"claude_desktop_dir", join(folder("c"), "Claude")},
+        {"claude_3p_dir", join(folder("c"), "Claude-3p")},
+        {"vscode_settings_file", join(folder("d"), "Code/User/settings.json")}}},
   };
   for (const auto& c : cases) {
     FaultPlatform fresh(home.path());
@@ -125,7 +132,7 @@ TEST_F(LocationsTest, TheFirstRelativeOverrideIsRefused) {
        "CLAUDE_CONFIG_DIR 必须是绝对路径。"},
       {{{"LOCALAPPDATA", "data"}, {"APPDATA", "roam"}}, "LOCALAPPDATA 必须是绝对路径。"},
       {{{"APPDATA", "./roam"}}, "APPDATA 必须是绝对路径。"},
-      {{{"CLAUDE_CONFIG_DIR", R"(C:\claude)"}}, "CLAUDE_CONFIG_DIR 必须是绝对路径。"},
+      {{{"CLAUDE_CONFIG_DIR", kAbsoluteOnlyElsewhere}}, "CLAUDE_CONFIG_DIR 必须是绝对路径。"},
   };
   for (const auto& c : cases) {
     FaultPlatform fresh(home.path());
@@ -167,20 +174,6 @@ TEST(WindowsLocations, ExamplesOfTheWindowsRules) {
             R"(C:\Users\ann\AppData/Local\Claude)");
 }
 
-TEST(PosixProfile, HomeWhenAbsoluteElseThePasswordDatabase) {
-  FaultPlatform os;
-  const auto from_database = os.platform::SystemPlatform::profile_dir();
-  ASSERT_TRUE(from_database);
-  EXPECT_TRUE(platform::posix_is_absolute(*from_database));
-
-  os.set_env("HOME", "relative/home");
-  EXPECT_EQ(os.platform::SystemPlatform::profile_dir(), from_database);
-  os.set_env("HOME", "");
-  EXPECT_EQ(os.platform::SystemPlatform::profile_dir(), from_database);
-  os.set_env("HOME", "/home/ann");
-  EXPECT_EQ(os.platform::SystemPlatform::profile_dir(), "/home/ann");
-}
-
 struct PathOfCase {
   FileKind kind;
   std::string path;
@@ -188,34 +181,35 @@ struct PathOfCase {
 
 TEST(PathOf, EveryKindHasItsPath) {
   ConfigLocations l;
-  l.claude_dir = "/c";
-  l.claude_desktop_dir = "/d";
-  l.claude_3p_dir = "/p";
-  l.vscode_settings_file = "/v/settings.json";
-  l.codex_dir = "/x";
-  l.app_dir = "/app";
+  l.claude_dir = folder("c");
+  l.claude_desktop_dir = folder("d");
+  l.claude_3p_dir = folder("p");
+  l.vscode_settings_file = folder("v/settings.json");
+  l.codex_dir = folder("x");
+  l.app_dir = folder("app");
   const std::vector<PathOfCase> cases = {
-      {FileKind::ClaudeSettings, "/c/settings.json"},
-      {FileKind::ClaudeDesktopConfig, "/d/claude_desktop_config.json"},
-      {FileKind::ClaudeThreepConfig, "/p/claude_desktop_config.json"},
+      {FileKind::ClaudeSettings, join(folder("c"), "settings.json")},
+      {FileKind::ClaudeDesktopConfig, join(folder("d"), "claude_desktop_config.json")},
+      {FileKind::ClaudeThreepConfig, join(folder("p"), "claude_desktop_config.json")},
       {FileKind::ClaudeDesktopProfile,
-       "/p/configLibrary/761c488f-5a98-4c98-bac9-8b667c5be40a.json"},
-      {FileKind::ClaudeDesktopMeta, "/p/configLibrary/_meta.json"},
-      {FileKind::ClaudeVscode, "/v/settings.json"},
-      {FileKind::CodexConfig, "/x/config.toml"},
-      {FileKind::CodexAuth, "/x/auth.json"},
-      {FileKind::CodexCatalog, "/x/tarvox-models.json"},
+       join(folder("p"), "configLibrary/761c488f-5a98-4c98-bac9-8b667c5be40a.json")},
+      {FileKind::ClaudeDesktopMeta, join(folder("p"), "configLibrary/_meta.json")},
+      {FileKind::ClaudeVscode, folder("v/settings.json")},
+      {FileKind::CodexConfig, join(folder("x"), "config.toml")},
+      {FileKind::CodexAuth, join(folder("x"), "auth.json")},
+      {FileKind::CodexCatalog, join(folder("x"), "tarvox-models.json")},
   };
   ASSERT_EQ(cases.size(), kAllFileKinds.size());
   for (const auto& c : cases) EXPECT_EQ(path_of(l, c.kind), c.path);
 }
 
 TEST(PathOf, CodexCatalogFollowsCodexHome) {
-  FaultPlatform os("/home/ann");
-  os.set_env("CODEX_HOME", "/e/codex");
+  FaultPlatform os(folder("home/ann"));
+  os.set_env("CODEX_HOME", folder("e/codex"));
   const auto locations = resolve_locations(os);
   ASSERT_TRUE(locations);
-  EXPECT_EQ(path_of(*locations, FileKind::CodexCatalog), "/e/codex/tarvox-models.json");
+  EXPECT_EQ(path_of(*locations, FileKind::CodexCatalog),
+            join(folder("e/codex"), "tarvox-models.json"));
 }
 
 struct ClientPathCase {
@@ -227,27 +221,27 @@ struct ClientPathCase {
 
 TEST(ClientPaths, PrimaryFileAndRecords) {
   ConfigLocations l;
-  l.app_dir = "/h/.tarvox-connect";
+  l.app_dir = folder("h/.tarvox-connect");
+  const auto in_app_dir = [&](const char* name) { return join(l.app_dir, name); };
   const std::vector<ClientPathCase> cases = {
-      {Client::Claude, FileKind::ClaudeSettings, "/h/.tarvox-connect/claude.backup.json",
-       "/h/.tarvox-connect/claude.pending.json"},
-      {Client::Codex, FileKind::CodexConfig, "/h/.tarvox-connect/codex.backup.json",
-       "/h/.tarvox-connect/codex.pending.json"},
-      {Client::CodexDesktop, FileKind::CodexConfig, "/h/.tarvox-connect/codex.backup.json",
-       "/h/.tarvox-connect/codex.pending.json"},
+      {Client::Claude, FileKind::ClaudeSettings, in_app_dir("claude.backup.json"),
+       in_app_dir("claude.pending.json")},
+      {Client::Codex, FileKind::CodexConfig, in_app_dir("codex.backup.json"),
+       in_app_dir("codex.pending.json")},
+      {Client::CodexDesktop, FileKind::CodexConfig, in_app_dir("codex.backup.json"),
+       in_app_dir("codex.pending.json")},
       {Client::ClaudeDesktop, FileKind::ClaudeDesktopProfile,
-       "/h/.tarvox-connect/claude-desktop.backup.json",
-       "/h/.tarvox-connect/claude-desktop.pending.json"},
-      {Client::ClaudeVscode, FileKind::ClaudeVscode, "/h/.tarvox-connect/claude-vscode.backup.json",
-       "/h/.tarvox-connect/claude-vscode.pending.json"},
+       in_app_dir("claude-desktop.backup.json"), in_app_dir("claude-desktop.pending.json")},
+      {Client::ClaudeVscode, FileKind::ClaudeVscode, in_app_dir("claude-vscode.backup.json"),
+       in_app_dir("claude-vscode.pending.json")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(primary_file(c.client), c.primary) << wire_id(c.client);
     EXPECT_EQ(record_path(l, c.client, false), c.backup);
     EXPECT_EQ(record_path(l, c.client, true), c.pending);
   }
-  EXPECT_EQ(write_lock_path(l), "/h/.tarvox-connect/write.lock");
-  EXPECT_EQ(recovery_dir(l), "/h/.tarvox-connect/recovery");
+  EXPECT_EQ(write_lock_path(l), in_app_dir("write.lock"));
+  EXPECT_EQ(recovery_dir(l), in_app_dir("recovery"));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "restore/restore_preview.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +12,8 @@
 #include "restore/restore_points.h"
 #include "storage/record.h"
 #include "storage/sha256.h"
+#include "support/disk_fixtures.h"
+#include "support/json_text.h"
 #include "support/restore_home.h"
 
 namespace tarvox::restore {
@@ -49,7 +49,7 @@ TEST(RestorePoints, WithoutRecordsFourEmptyPointsInTheFixedOrder) {
                   R"("reviewId":null,"error":null})");
   }
   // Listing creates nothing, not even the program's directory.
-  EXPECT_FALSE(std::filesystem::exists(home.locations.app_dir));
+  EXPECT_FALSE(std::filesystem::exists(testing::native_path(home.locations.app_dir)));
 }
 
 TEST(RestorePoints, ACodexDesktopImportIsListedAsCodex) {
@@ -60,15 +60,15 @@ TEST(RestorePoints, ACodexDesktopImportIsListedAsCodex) {
   ASSERT_TRUE(point.review_id);
   EXPECT_EQ(compact(point),
             R"({"client":"codex","available":true,"pending":false,"createdAt":1700000000,"files":[)"
-            R"({"label":"Codex 模型目录","path":")" +
-                home.path(FileKind::CodexCatalog) +
-                R"(","existedBefore":false,"modifiedSinceImport":false},)"
-                R"({"label":"Codex 原有登录或 API 凭据","path":")" +
-                home.path(FileKind::CodexAuth) +
-                R"(","existedBefore":true,"modifiedSinceImport":false},)"
-                R"({"label":"Codex 原有服务商、模型与设置","path":")" +
-                home.path(FileKind::CodexConfig) +
-                R"(","existedBefore":true,"modifiedSinceImport":false}],"reviewId":")" +
+            R"({"label":"Codex 模型目录","path":)" +
+                testing::json_quoted(home.path(FileKind::CodexCatalog)) +
+                R"(,"existedBefore":false,"modifiedSinceImport":false},)"
+                R"({"label":"Codex 原有登录或 API 凭据","path":)" +
+                testing::json_quoted(home.path(FileKind::CodexAuth)) +
+                R"(,"existedBefore":true,"modifiedSinceImport":false},)"
+                R"({"label":"Codex 原有服务商、模型与设置","path":)" +
+                testing::json_quoted(home.path(FileKind::CodexConfig)) +
+                R"(,"existedBefore":true,"modifiedSinceImport":false}],"reviewId":")" +
                 *point.review_id + R"(","error":null})");
   // The same preview, whichever Codex entry point asks.
   EXPECT_EQ(preview_restore(home.os, home.locations, Client::CodexDesktop)->review_id,
@@ -154,8 +154,7 @@ TEST(PreviewRestore, ARecordWithoutCreationTimeShowsItsModificationTime) {
   Backup backup = parse_backup(testing::read_file(record_file).value()).value();
   backup.created_at.reset();
   testing::write_file(record_file, serialize_backup(backup).value());
-  const struct timespec modified[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, record_file.c_str(), modified, 0), 0);
+  ASSERT_TRUE(testing::set_modified(record_file, 1'600'000'000));
 
   EXPECT_EQ(preview_restore(home.os, home.locations, Client::Codex)->created_at, 1'600'000'000);
   EXPECT_EQ(point_for(restore_points(home.os, home.locations), Client::Codex).created_at,
@@ -193,60 +192,71 @@ struct BrokenCase {
   const char* error;  // none: the message names the settings file
 };
 
+Entry settings_entry(const RestoreHome& home) {
+  return Entry{FileKind::ClaudeSettings, home.path(FileKind::ClaudeSettings), std::nullopt,
+               sha256_hex("{}")};
+}
+
+// Beside a Codex import, the case's record of Claude is listed with its error
+// alone, and the Codex point stays available.
+void expect_only_its_own_error(RestoreHome& home, const BrokenCase& test) {
+  SCOPED_TRACE(test.name);
+  import_codex(home);
+  testing::write_file(record_path(home.locations, Client::Claude, test.pending),
+                      test.record_text(home));
+
+  const auto points = restore_points(home.os, home.locations);
+  const RestorePoint& broken = point_for(points, Client::Claude);
+  const std::string error =
+      test.error ? test.error
+                 : home.path(FileKind::ClaudeSettings) + " 是符号链接，首版不会修改它。";
+  EXPECT_EQ(compact(broken), R"({"client":"claude","available":false,"pending":)" +
+                                 std::string(test.pending ? "true" : "false") +
+                                 R"(,"createdAt":null,"files":[],"reviewId":null,"error":)" +
+                                 testing::json_quoted(error) + "}");
+  EXPECT_TRUE(point_for(points, Client::Codex).available);
+}
+
 TEST(RestorePoints, ARecordThatCannotBePreviewedOnlyFillsItsOwnError) {
-  const auto settings_entry = [](const RestoreHome& home) {
-    return Entry{FileKind::ClaudeSettings, home.path(FileKind::ClaudeSettings), std::nullopt,
-                 sha256_hex("{}")};
-  };
   const std::vector<BrokenCase> cases = {
       {"damaged", false, [](const RestoreHome&) { return std::string(R"({"version":1,)"); },
        "备份文件损坏，未修改任何配置。"},
       {"damaged pending", true, [](const RestoreHome&) { return std::string("[]"); },
        "备份文件损坏，未修改任何配置。"},
       {"another client's", false,
-       [&](const RestoreHome& home) {
+       [](const RestoreHome& home) {
          return settings_record("claude-vscode", {settings_entry(home)});
        },
        "备份文件与当前工具不匹配，未修改任何配置。"},
       {"duplicate kind", false,
-       [&](const RestoreHome& home) {
+       [](const RestoreHome& home) {
          return settings_record("claude", {settings_entry(home), settings_entry(home)});
        },
        "备份包含重复文件，未修改任何配置。"},
       {"client directory moved", false,
-       [&](const RestoreHome& home) {
+       [](const RestoreHome& home) {
          Entry moved = settings_entry(home);
          moved.path = home.home.at("old-claude/settings.json");
          return settings_record("claude", {moved});
        },
        "客户端配置目录已改变，自动恢复已停止。请切回原目录后恢复。"},
-      {"listed file is a link", false,
-       [&](const RestoreHome& home) {
-         std::filesystem::create_directories(home.locations.claude_dir);
-         std::filesystem::create_symlink(home.home.at("elsewhere.json"),
-                                         home.path(FileKind::ClaudeSettings));
-         return settings_record("claude", {settings_entry(home)});
-       },
-       nullptr},
   };
   for (const BrokenCase& test : cases) {
-    SCOPED_TRACE(test.name);
     RestoreHome home;
-    import_codex(home);
-    testing::write_file(record_path(home.locations, Client::Claude, test.pending),
-                        test.record_text(home));
-
-    const auto points = restore_points(home.os, home.locations);
-    const RestorePoint& broken = point_for(points, Client::Claude);
-    const std::string error =
-        test.error ? test.error
-                   : home.path(FileKind::ClaudeSettings) + " 是符号链接，首版不会修改它。";
-    EXPECT_EQ(compact(broken), R"({"client":"claude","available":false,"pending":)" +
-                                   std::string(test.pending ? "true" : "false") +
-                                   R"(,"createdAt":null,"files":[],"reviewId":null,"error":")" +
-                                   error + R"("})");
-    EXPECT_TRUE(point_for(points, Client::Codex).available);
+    expect_only_its_own_error(home, test);
   }
+}
+
+TEST(RestorePoints, ARecordWhoseListedFileIsALinkOnlyFillsItsOwnError) {
+  RestoreHome home;
+  std::filesystem::create_directories(testing::native_path(home.locations.claude_dir));
+  TARVOX_SYMLINK_OR_SKIP(home.home.at("elsewhere.json"), home.path(FileKind::ClaudeSettings));
+  expect_only_its_own_error(
+      home, {"listed file is a link", false,
+             [](const RestoreHome& home) {
+               return settings_record("claude", {settings_entry(home)});
+             },
+             nullptr});
 }
 
 }  // namespace

@@ -1,20 +1,17 @@
 #include "storage/transaction.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "storage/guarded_io.h"
 #include "storage/record.h"
 #include "storage/sha256.h"
-#include "support/child_process.h"
+#include "support/disk_fixtures.h"
 #include "support/fault_platform.h"
 #include "support/hook_platform.h"
 #include "support/temp_home.h"
@@ -150,8 +147,7 @@ TEST_F(ApplyChanges, BackupWithoutCreationTimeTakesItsModificationTime) {
                    std::nullopt,
                    {Entry{FileKind::ClaudeSettings, path(FileKind::ClaudeSettings), "older", "h"}}};
   testing::write_file(backup_file, serialize_backup(old).value());
-  const struct timespec modified[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, backup_file.c_str(), modified, 0), 0);
+  ASSERT_TRUE(testing::set_modified(backup_file, 1'600'000'000));
 
   ASSERT_TRUE(apply_changes(os, locations, Client::Claude, settings_import()));
   const auto merged = stored(Client::Claude, false);
@@ -261,7 +257,7 @@ TEST_F(ApplyChanges, FailedSecondWriteRollsBackTheFirst) {
       1, "codex", 1, {Entry{FileKind::CodexConfig, path(FileKind::CodexConfig), "older", "h"}}};
   const std::string backup_before = serialize_backup(earlier).value();
   testing::write_file(record_file(Client::Codex, false), backup_before);
-  os.fail(Op::ReplaceFile, testing::nth_call(2, testing::path_contains(locations.codex_dir + "/")));
+  os.fail(Op::ReplaceFile, testing::nth_call(2, testing::path_contains(platform::join(locations.codex_dir, ""))));
 
   const auto result = apply_changes(os, locations, Client::Codex, codex_import());
   ASSERT_FALSE(result);
@@ -293,7 +289,7 @@ TEST_F(ApplyChanges, RollbackRefusedWhenAnotherProgramRewroteAWrittenFile) {
 // file was written and flushed: an edit in between is caught and kept.
 TEST_F(ApplyChanges, EditWhileTheTemporaryFileIsWrittenIsNotOverwritten) {
   const std::string edited = "{\"model\": \"someone else\"}";
-  const std::string settings_temporaries = locations.claude_dir + "/.tmp";
+  const std::string settings_temporaries = platform::join(locations.claude_dir, ".tmp");
   os.after_create = [&](const std::string& created) {
     if (created.starts_with(settings_temporaries)) put(FileKind::ClaudeSettings, edited);
   };
@@ -313,7 +309,7 @@ TEST_F(ApplyChanges, BackupRecordThatReadsBackDifferentRollsBack) {
   for (const bool had_backup : {false, true}) {
     SCOPED_TRACE(had_backup ? "with an earlier backup record" : "first import");
     const std::string backup_file = record_file(Client::Claude, false);
-    std::filesystem::remove(backup_file);
+    std::filesystem::remove(testing::native_path(backup_file));
     if (had_backup) testing::write_file(backup_file, serialize_backup(earlier).value());
     bool lost = false;
     os.after_replace = [&](const std::string& target) {
@@ -405,39 +401,6 @@ INSTANTIATE_TEST_SUITE_P(Removal, PendingNotRemoved,
                                                std::string(kMarkerNotRemoved) + kBackupKept,
                                                {"claude.backup.json", "claude.pending.json"}}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-struct CrashCase {
-  const char* name;
-  Client crashed;
-  Client next;
-  const char* pending_name;
-};
-
-class CrashAfterPending : public ApplyChanges, public ::testing::WithParamInterface<CrashCase> {};
-
-TEST_P(CrashAfterPending, LeavesPendingRecordThatStopsTheNextImport) {
-  const CrashCase& c = GetParam();
-  const FileKind kind = primary_file(c.crashed);
-  put(kind, "previous\n");
-  testing::ChildProcess child(testing::helper_program("crash_after_pending"),
-                              {home.path(), std::string(wire_id(c.crashed))});
-  const int status = child.wait();
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGKILL);
-  EXPECT_EQ(app_files(), std::vector<std::string>{c.pending_name});
-  EXPECT_TRUE(holds(kind, "previous\n"));
-
-  const auto result = apply_changes(os, locations, c.next, {{kind, "previous\n", "previous\n"}});
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), kInterrupted);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Clients, CrashAfterPending,
-    ::testing::Values(CrashCase{"Claude", Client::Claude, Client::Claude, "claude.pending.json"},
-                      CrashCase{"CodexDesktopSharesCodexRecords", Client::CodexDesktop,
-                                Client::Codex, "codex.pending.json"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvox

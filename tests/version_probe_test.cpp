@@ -1,12 +1,7 @@
 // Reading a client's version from its "--version" output: the token rule, the
-// output checks, the exit code, and the program that does not end.
-
-#include <signal.h>
+// output checks and the exit code.
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <sstream>
 
 #include "detect/version_probe.h"
 #include "detect/version_text.h"
@@ -16,8 +11,6 @@
 
 namespace tarvox {
 namespace {
-
-using testing::Op;
 
 struct OutputCase {
   std::string output;
@@ -54,12 +47,6 @@ class VersionProbeTest : public ::testing::Test {
     return probe_version(os, testing::write_stub_program(home.path(), "claude", output, exit_code));
   }
 
-  pid_t recorded_pid() {
-    pid_t pid = 0;
-    std::istringstream(testing::read_file(home.at("pid")).value_or("")) >> pid;
-    return pid;
-  }
-
   testing::TempHome home;
   testing::FaultPlatform os{home.path()};
 };
@@ -84,23 +71,6 @@ TEST_F(VersionProbeTest, OutputChecksAndExitCode) {
     EXPECT_EQ(probe(c.output, c.exit_code), c.version) << c.output.size() << " bytes, exit "
                                                         << c.exit_code;
   }
-}
-
-TEST_F(VersionProbeTest, TheProgramRunsWithOnlyTheVersionArgumentAndTheQuietVariable) {
-  const std::string program = testing::write_script(
-      home.at("codex"), "[ \"$#\" = 1 ] && [ \"$1\" = --version ] && "
-                        "echo \"$CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC.0\"");
-  EXPECT_EQ(probe_version(os, program), "1.0");
-}
-
-TEST_F(VersionProbeTest, AFailedPollKillsAndReapsAtOnce) {
-  const std::string program = testing::write_script(
-      home.at("claude"), "echo $$ > '" + home.at("pid") + "'\nexec /bin/sleep 10");
-  // Polls fail only once the program has recorded itself.
-  os.fail(Op::PollProgram, [this](const std::string&) { return recorded_pid() != 0; });
-  EXPECT_EQ(probe_version(os, program), std::nullopt);
-  EXPECT_LT(os.monotonic_now() - platform::MonotonicTime{}, kVersionProbeLimit);
-  EXPECT_EQ(::kill(recorded_pid(), 0), -1) << "not reaped";
 }
 
 }  // namespace

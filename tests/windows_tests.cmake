@@ -1,12 +1,11 @@
 # The Windows build's tests: GoogleTest built from Debian's sources with the
 # cross compiler; every test program runs under Wine (the toolchain's
-# emulator), the test list read from each program at test time.
+# emulator).
 
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-include(GoogleTest)
 
 # Fixtures that need only the core; the ones that drive POSIX processes, the
 # fake stations (cpp-httplib with OpenSSL) and terminals stay in the Linux build.
@@ -14,8 +13,9 @@ include(GoogleTest)
 file(GLOB TARVOX_WINDOWS_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/support/*.cpp)
 set(TARVOX_TEST_SUPPORT_SOURCES
-  support/conformance_suite.cpp support/fault_platform.cpp support/hook_platform.cpp
-  support/restore_home.cpp support/temp_home.cpp ${TARVOX_WINDOWS_TEST_SUPPORT_SOURCES})
+  support/conformance_suite.cpp support/disk_fixtures_windows.cpp support/fault_platform.cpp
+  support/hook_platform.cpp support/restore_home.cpp support/stub_program_windows.cpp
+  support/temp_home.cpp ${TARVOX_WINDOWS_TEST_SUPPORT_SOURCES})
 add_library(tarvox_test_support STATIC ${TARVOX_TEST_SUPPORT_SOURCES})
 target_include_directories(tarvox_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tarvox_test_support PUBLIC tarvox_shell gtest gmock)
@@ -24,16 +24,16 @@ target_compile_definitions(tarvox_test_support PUBLIC
   TARVOX_BINARY="$<TARGET_FILE:tarvox-connect-console>"
   TARVOX_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 
-# Tests of the Linux build that do not run here: they start POSIX processes,
-# fork, use the fake stations or a terminal, test the GTK window, or start this
-# build's programs under Wine from Linux (wine_*).
+# Tests of the Linux build that do not run here: tests/*_posix_test.cpp hold
+# what is POSIX by nature (file modes, fork, named pipes, device nodes, signals,
+# shell scripts standing in for the clients); the programs listed start POSIX
+# processes, use the fake stations (cpp-httplib with OpenSSL) or a terminal, or
+# test the GTK window, or start this build's programs under Wine from Linux
+# (wine_*).
 set(TARVOX_POSIX_ONLY_TESTS
-  app_status_e2e_test backup_store_test bridge_output_test catalog_request_test
-  child_program_test cli_e2e_test cli_test crash_proof_test detect_client_test
-  discover_e2e_test discover_models_test guarded_io_test import_e2e_test
-  page_serving_test restore_client_test restore_e2e_test restore_preview_test
-  transaction_test version_probe_test window_test write_lock_test
-  wine_bridge_e2e_test wine_window_test)
+  app_status_e2e_test bridge_output_test catalog_request_test cli_e2e_test cli_test
+  crash_proof_test discover_e2e_test discover_models_test import_e2e_test page_serving_test
+  restore_e2e_test window_test wine_bridge_e2e_test wine_window_test)
 
 # Small Windows programs that tests start as separate processes.
 file(GLOB TARVOX_WINDOWS_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/helpers/*.cpp)
@@ -49,11 +49,15 @@ file(GLOB TARVOX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_te
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
 foreach(test_source ${TARVOX_TEST_SOURCES})
   get_filename_component(test_name ${test_source} NAME_WE)
-  if(test_name IN_LIST TARVOX_POSIX_ONLY_TESTS)
+  if(test_name MATCHES "_posix_test$" OR test_name IN_LIST TARVOX_POSIX_ONLY_TESTS)
     continue()
   endif()
   add_executable(${test_name} ${test_source})
   target_link_libraries(${test_name} PRIVATE tarvox_test_support gtest_main)
   add_dependencies(${test_name} tarvox-connect-console ${TARVOX_TEST_HELPER_TARGETS})
-  gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # One Wine process per program, not one per test case: starting a Windows
+  # program under Wine costs far more than most of its cases. A failure shows
+  # the program's whole output, failing cases named.
+  add_test(NAME ${test_name} COMMAND ${test_name})
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 600)
 endforeach()

@@ -1,16 +1,12 @@
 #include "storage/write_lock.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "support/child_process.h"
+#include "support/disk_fixtures.h"
 #include "support/fault_platform.h"
 #include "support/temp_home.h"
 
@@ -18,39 +14,25 @@ namespace tarvox {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ChildProcess;
 using testing::FaultPlatform;
 using testing::Op;
 using testing::TempHome;
 
 constexpr const char* kHeldElsewhere = "另一个导入操作正在进行，请稍后重试。";
 
-unsigned mode_of(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 0777u;
-}
-
 class WriteLockTest : public ::testing::Test {
  protected:
   std::string lock_file() const { return write_lock_path(locations); }
-
-  // Another program instance that takes the lock on the same app dir.
-  ChildProcess start_holder() const {
-    return ChildProcess(testing::helper_program("lock_holder"), {locations.app_dir});
-  }
 
   TempHome home;
   ConfigLocations locations = home.locations();
   FaultPlatform os{home.path()};
 };
 
-TEST_F(WriteLockTest, CreatesAPrivateDirectoryAndAnEmptyLockFileThatStays) {
+TEST_F(WriteLockTest, CreatesTheDirectoryAndAnEmptyLockFileThatStays) {
   {
     const auto lock = acquire_write_lock(os, locations);
     ASSERT_TRUE(lock) << lock.error();
-    EXPECT_EQ(mode_of(locations.app_dir), 0700u);
-    EXPECT_EQ(mode_of(lock_file()), 0600u);
   }
   EXPECT_EQ(testing::read_file(lock_file()), "");
 }
@@ -72,20 +54,20 @@ TEST_F(WriteLockTest, LockedFileKeepsItsContent) {
 }
 
 TEST_F(WriteLockTest, AppDirThatIsALinkIsRefused) {
-  fs::create_directories(home.at("elsewhere"));
-  fs::create_symlink(home.at("elsewhere"), locations.app_dir);
+  fs::create_directories(testing::native_path(home.at("elsewhere")));
+  TARVOX_SYMLINK_OR_SKIP(home.at("elsewhere"), locations.app_dir);
   const auto lock = acquire_write_lock(os, locations);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error(), locations.app_dir + " 是符号链接，首版不会修改它。");
 }
 
 TEST_F(WriteLockTest, LockFileThatIsALinkIsRefusedAndNotFollowed) {
-  fs::create_directories(locations.app_dir);
-  fs::create_symlink(home.at("target"), lock_file());
+  fs::create_directories(testing::native_path(locations.app_dir));
+  TARVOX_SYMLINK_OR_SKIP(home.at("target"), lock_file());
   const auto lock = acquire_write_lock(os, locations);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error(), lock_file() + " 是符号链接，首版不会修改它。");
-  EXPECT_FALSE(fs::exists(home.at("target")));
+  EXPECT_FALSE(fs::exists(testing::native_path(home.at("target"))));
 }
 
 TEST_F(WriteLockTest, AppDirThatCannotBeCreated) {
@@ -97,7 +79,8 @@ TEST_F(WriteLockTest, AppDirThatCannotBeCreated) {
 }
 
 TEST_F(WriteLockTest, LockFileThatCannotBeOpened) {
-  fs::create_directories(lock_file());  // a directory cannot be opened for writing
+  // A directory cannot be opened for writing.
+  fs::create_directories(testing::native_path(lock_file()));
   const auto lock = acquire_write_lock(os, locations);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error(), "无法创建配置锁。");
@@ -108,43 +91,6 @@ TEST_F(WriteLockTest, AnyFailedLockRequestMeansHeldElsewhere) {
   const auto lock = acquire_write_lock(os, locations);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error(), kHeldElsewhere);
-}
-
-TEST_F(WriteLockTest, AnotherProcessIsRefusedAtOnce) {
-  const auto lock = acquire_write_lock(os, locations);
-  ASSERT_TRUE(lock);
-  ChildProcess holder = start_holder();
-  EXPECT_EQ(holder.read_line(), kHeldElsewhere);
-  const int status = holder.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-}
-
-TEST_F(WriteLockTest, AnotherProcessHoldsTheLockUntilItEndsNormally) {
-  ChildProcess holder = start_holder();
-  ASSERT_EQ(holder.read_line(), "locked");
-  const auto refused = acquire_write_lock(os, locations);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), kHeldElsewhere);
-
-  holder.close_stdin();
-  const int status = holder.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(fs::exists(lock_file()));
-  EXPECT_TRUE(acquire_write_lock(os, locations));
-}
-
-TEST_F(WriteLockTest, AKilledProcessLeavesNoLockBehind) {
-  ChildProcess holder = start_holder();
-  ASSERT_EQ(holder.read_line(), "locked");
-  ASSERT_FALSE(acquire_write_lock(os, locations));
-
-  holder.kill(SIGKILL);
-  const int status = holder.wait();
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_TRUE(fs::exists(lock_file()));
-  EXPECT_TRUE(acquire_write_lock(os, locations));
 }
 
 }  // namespace

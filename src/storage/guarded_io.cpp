@@ -113,6 +113,10 @@ Status write_config(platform::Platform& os, const std::string& path, const std::
       return allowed;
     }
   }
+  // Closed before the rename, as before a deletion: a platform may refuse to
+  // move an open file, and while it is open the replaced file stays locked
+  // against the programs that own it.
+  temporary->file.reset();
   if (!os.replace_file(temporary->path, path)) {
     discard(os, *temporary);
     return fail("无法替换 " + display(path) + "，请关闭占用文件的程序后重试。");

@@ -20,15 +20,20 @@ class TempHome {
   TempHome& operator=(const TempHome&) = delete;
 
   const std::string& path() const { return path_; }
-  // path() + "/" + relative
+  // path() joined with `relative` the platform's way (relative kept as written).
   std::string at(const std::string& relative) const;
 
-  // The locations a POSIX user with this home and no overrides gets.
+  // The locations a user with this home and no overrides gets on this system.
   ConfigLocations locations() const;
 
  private:
   std::string path_;
 };
+
+// A path as the core spells it (UTF-8, WTF-8 on Windows) and as the standard
+// library opens it; names that are not valid Unicode survive both ways.
+std::filesystem::path native_path(const std::string& path);
+std::string from_native(const std::filesystem::path& path);
 
 // Raw file helpers for fixtures and assertions (bypassing the guarded I/O).
 void write_file(const std::string& path, const std::string& bytes);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/windows_build.h"
+#include "support/wine_build.h"
 
 namespace tarvox::testing {
 
