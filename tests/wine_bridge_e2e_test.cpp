@@ -173,8 +173,8 @@ TEST_F(WineBridgeTest, ImportsAndRestoresLeaveTheSameFilesAsTheLinuxBuild) {
   };
 
   BridgeSession on_linux(linux_home);
-  const testing::Command windows_bridge = windows().command(
-      windows().program(kConsoleProgram), {"--stdio"}, windows_locations(windows_home));
+  const testing::Command windows_bridge =
+      wine(windows().program(kConsoleProgram), {"--stdio"}, windows_locations(windows_home));
   BridgeSession on_windows(windows_bridge.argv, windows_bridge.environment);
 
   for (const auto& [client, model] : kImports) {
@@ -251,8 +251,7 @@ TEST(SelfSignedStationTest, TheLinuxBuildSendsNoRequestByte) {
 
 TEST_F(WineBridgeTest, TheWindowsBuildSendsNoRequestByteToASelfSignedStation) {
   TlsRecorder recorder;
-  const testing::Command command =
-      windows().command(windows().program(kConsoleProgram), {"--stdio"});
+  const testing::Command command = wine(windows().program(kConsoleProgram), {"--stdio"});
   BridgeSession bridge(command.argv, command.environment);
   expect_refused_before_any_request(bridge, recorder);
 }
@@ -264,7 +263,7 @@ TEST_F(WineBridgeTest, ARelativeLocationEndsStartUpWithItsMessage) {
   for (const auto& [name, value] : overrides) {
     SCOPED_TRACE(name);
     const testing::Command command =
-        windows().command(windows().program(kConsoleProgram), {"--stdio"}, {{name, value}});
+        wine(windows().program(kConsoleProgram), {"--stdio"}, {{name, value}});
     const testing::ProcessOutput ended =
         testing::run_process(command.argv, command.environment, "");
     EXPECT_EQ(ended.exit_code, 1);

@@ -11,9 +11,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/json/json.h"
@@ -34,25 +36,28 @@ using ::testing::StartsWith;
 constexpr const char* kRuntimeClientKey =
     "HKCU\\Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
+// Runs Wine's reg.exe with the given arguments, as a test's command.
+using RegCommand = std::function<testing::Command(const std::vector<std::string>&)>;
+
 // Registered for the current user while it lives: only the registration, no
 // runtime that could be started.
 class RegisteredRuntime {
  public:
-  explicit RegisteredRuntime(const testing::WindowsBuild& build) : build_(build) {
-    reg({"add", kRuntimeClientKey, "/v", "pv", "/t", "REG_SZ", "/d", "120.0.2210.91", "/f"});
+  explicit RegisteredRuntime(RegCommand reg) : reg_(std::move(reg)) {
+    run({"add", kRuntimeClientKey, "/v", "pv", "/t", "REG_SZ", "/d", "120.0.2210.91", "/f"});
   }
-  ~RegisteredRuntime() { reg({"delete", kRuntimeClientKey, "/f"}); }
+  ~RegisteredRuntime() { run({"delete", kRuntimeClientKey, "/f"}); }
   RegisteredRuntime(const RegisteredRuntime&) = delete;
   RegisteredRuntime& operator=(const RegisteredRuntime&) = delete;
 
  private:
-  void reg(const std::vector<std::string>& arguments) const {
-    const testing::Command command = build_.command("reg.exe", arguments);
+  void run(const std::vector<std::string>& arguments) const {
+    const testing::Command command = reg_(arguments);
     const testing::ProcessOutput done = testing::run_process(command.argv, command.environment, "");
     EXPECT_EQ(done.exit_code, 0) << done.err;
   }
 
-  const testing::WindowsBuild& build_;
+  RegCommand reg_;
 };
 
 // Gives the window the keyboard focus and presses `key` there, as a user at
@@ -76,14 +81,21 @@ class WineWindowTest : public testing::WineTest {
  protected:
   void SetUp() override {
     if (!testing::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    display = std::make_unique<testing::VirtualDisplay>();
     WineTest::SetUp();
-    if (!IsSkipped() && !HasFatalFailure()) display = std::make_unique<testing::VirtualDisplay>();
+  }
+
+  std::vector<std::string> wine_environment() const override {
+    return {"DISPLAY=" + display->name()};
+  }
+
+  RegCommand reg() const {
+    return [this](const std::vector<std::string>& arguments) { return wine("reg.exe", arguments); };
   }
 
   // What the box titled "Tarvox Connect" shows, as the Windows side reads it.
   json::Value read_message_box() const {
-    const testing::Command command = windows().command(
-        windows().program("tests/message_box_reader.exe"), {}, {}, {"DISPLAY=" + display->name()});
+    const testing::Command command = wine(windows().program("tests/message_box_reader.exe"), {});
     const testing::ProcessOutput read = testing::run_process(command.argv, command.environment, "");
     EXPECT_EQ(read.exit_code, 0) << read.err;
     return json::parse(read.out).value_or(json::Value::object());
@@ -114,10 +126,9 @@ TEST_F(WineWindowTest, EveryEndOfStartUpIsTheMessageBoxThenStatusOne) {
   for (const FatalCase& test : cases) {
     SCOPED_TRACE(test.name);
     std::optional<RegisteredRuntime> runtime;
-    if (test.runtime_registered) runtime.emplace(windows());
+    if (test.runtime_registered) runtime.emplace(reg());
     const testing::Command command =
-        windows().command(windows().program("tarvox-connect.exe"), {}, test.variables,
-                          {"DISPLAY=" + display->name()});
+        wine(windows().program("tarvox-connect.exe"), {}, test.variables);
     testing::ChildProcess program(
         command.argv.front(), {command.argv.begin() + 1, command.argv.end()}, command.environment);
 
