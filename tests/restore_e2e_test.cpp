@@ -50,25 +50,6 @@ class RestoreE2eTest : public ::testing::Test, protected testing::StationHome {
     ASSERT_TRUE(reply["ok"].get<bool>()) << reply["error"];
   }
 
-  // The point of a storage id in a fresh restore_points reply.
-  json::Value point(BridgeSession& bridge, const std::string& storage_id) {
-    const json::Value reply = bridge.call("restore_points", json::Value::object());
-    EXPECT_TRUE(reply["ok"].get<bool>());
-    for (const json::Value& point : reply["result"]) {
-      if (point["client"] == storage_id) return point;
-    }
-    ADD_FAILURE() << "no point for " << storage_id;
-    return json::Value::object();
-  }
-
-  json::Value restore(BridgeSession& bridge, const std::string& client, const json::Value& point) {
-    json::Value args = json::Value::object();
-    args["client"] = client;
-    args["reviewId"] = point["reviewId"];
-    args["overwriteModified"] = false;
-    return bridge.call("restore_config", args);
-  }
-
   bool record_exists(Client client, bool pending) const {
     return std::filesystem::exists(record_path(locations, client, pending));
   }
@@ -115,10 +96,10 @@ TEST_F(RestoreE2eTest, EveryClientGetsEveryFileBackAfterAnImport) {
     const Snapshot imported = snapshot();
     ASSERT_TRUE(imported != before);
 
-    const json::Value listed = point(bridge, test.storage_id);
+    const json::Value listed = bridge.restore_point(test.storage_id);
     ASSERT_EQ(listed["available"], true) << listed["error"];
     EXPECT_EQ(listed["pending"], false);
-    const json::Value reply = restore(bridge, test.client, listed);
+    const json::Value reply = bridge.restore(test.client, listed);
     ASSERT_TRUE(reply["ok"].get<bool>()) << reply["error"];
     const json::Value& result = reply["result"];
     EXPECT_EQ(result["client"], test.storage_id);
@@ -128,7 +109,7 @@ TEST_F(RestoreE2eTest, EveryClientGetsEveryFileBackAfterAnImport) {
     EXPECT_TRUE(snapshot() == before);
     const Client storage = client_from_wire_id(test.storage_id).value();
     EXPECT_FALSE(record_exists(storage, false));
-    EXPECT_EQ(point(bridge, test.storage_id)["available"], false);
+    EXPECT_EQ(bridge.restore_point(test.storage_id)["available"], false);
 
     // The copy lists every restored file with the text it had just before.
     const std::string copy_path = result["safetyBackupPath"].get<std::string>();
@@ -158,20 +139,20 @@ TEST_F(RestoreE2eTest, AnInterruptedImportIsRestoredFromItsPendingRecordThenFrom
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   ASSERT_TRUE(record_exists(Client::Codex, true));
 
-  const json::Value pending = point(bridge, "codex");
+  const json::Value pending = bridge.restore_point("codex");
   ASSERT_EQ(pending["available"], true) << pending["error"];
   EXPECT_EQ(pending["pending"], true);
-  const json::Value first = restore(bridge, "codex-desktop", pending);
+  const json::Value first = bridge.restore("codex-desktop", pending);
   ASSERT_TRUE(first["ok"].get<bool>()) << first["error"];
   EXPECT_EQ(first["result"]["wasPending"], true);
   EXPECT_EQ(first["result"]["client"], "codex");
   EXPECT_FALSE(record_exists(Client::Codex, true));
   EXPECT_TRUE(snapshot() == imported);
 
-  const json::Value backup = point(bridge, "codex");
+  const json::Value backup = bridge.restore_point("codex");
   ASSERT_EQ(backup["available"], true) << backup["error"];
   EXPECT_EQ(backup["pending"], false);
-  const json::Value second = restore(bridge, "codex", backup);
+  const json::Value second = bridge.restore("codex", backup);
   ASSERT_TRUE(second["ok"].get<bool>()) << second["error"];
   EXPECT_EQ(second["result"]["wasPending"], false);
   EXPECT_TRUE(snapshot() == before);

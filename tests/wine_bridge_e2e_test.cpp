@@ -127,21 +127,9 @@ json::Value discover_and_import(BridgeSession& bridge, const std::string& client
   return bridge.import(discovery, {model}, model);
 }
 
-json::Value restore_point(BridgeSession& bridge, const std::string& storage_id) {
-  const json::Value reply = bridge.call("restore_points", json::Value::object());
-  for (const json::Value& point : reply.value("result", json::Value::array())) {
-    if (point.value("client", "") == storage_id) return point;
-  }
-  ADD_FAILURE() << "no restore point for " << storage_id;
-  return json::Value::object();
-}
-
-json::Value restore(BridgeSession& bridge, const std::string& client, const json::Value& point) {
-  json::Value args = json::Value::object();
-  args["client"] = client;
-  args["reviewId"] = point["reviewId"];
-  args["overwriteModified"] = false;
-  json::Value reply = bridge.call("restore_config", args);
+json::Value restore_comparably(BridgeSession& bridge, const std::string& client,
+                              const json::Value& point) {
+  json::Value reply = bridge.restore(client, point);
   // Where each program keeps its recovery copy differs by nature.
   reply["result"].erase("safetyBackupPath");
   return reply;
@@ -188,13 +176,13 @@ TEST_F(WineBridgeTest, ImportsAndRestoresLeaveTheSameFilesAsTheLinuxBuild) {
   for (auto it = kImports.rbegin(); it != kImports.rend(); ++it) {
     const std::string& client = it->first;
     SCOPED_TRACE("restore " + client);
-    json::Value linux_point = restore_point(on_linux, client);
-    json::Value windows_point = restore_point(on_windows, client);
+    json::Value linux_point = on_linux.restore_point(client);
+    json::Value windows_point = on_windows.restore_point(client);
     ASSERT_EQ(linux_point["available"], true) << linux_point["error"];
     EXPECT_EQ(mapped(windows_point["files"]), linux_point["files"]);
-    json::Value linux_reply = restore(on_linux, client, linux_point);
+    json::Value linux_reply = restore_comparably(on_linux, client, linux_point);
     ASSERT_EQ(linux_reply["ok"], true) << linux_reply["error"];
-    EXPECT_EQ(restore(on_windows, client, windows_point), linux_reply);
+    EXPECT_EQ(restore_comparably(on_windows, client, windows_point), linux_reply);
     same_files();
   }
   EXPECT_EQ(without_folders(client_files(windows_home)), without_folders(before));

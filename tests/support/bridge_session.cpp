@@ -1,5 +1,7 @@
 #include "support/bridge_session.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace tarvox::testing {
@@ -55,6 +57,24 @@ json::Value BridgeSession::import(const std::string& discovery_id,
   json::Value args = json::Value::object();
   args["input"] = input;
   return call("import_config", args);
+}
+
+json::Value BridgeSession::restore_point(const std::string& storage_id) {
+  const json::Value reply = call("restore_points", json::Value::object());
+  EXPECT_TRUE(reply.value("ok", false)) << reply;
+  for (const json::Value& point : reply.value("result", json::Value::array())) {
+    if (point.value("client", "") == storage_id) return point;
+  }
+  ADD_FAILURE() << "no restore point for " << storage_id;
+  return json::Value::object();
+}
+
+json::Value BridgeSession::restore(const std::string& client, const json::Value& point) {
+  json::Value args = json::Value::object();
+  args["client"] = client;
+  args["reviewId"] = point["reviewId"];
+  args["overwriteModified"] = false;
+  return call("restore_config", args);
 }
 
 }  // namespace tarvox::testing

@@ -28,6 +28,11 @@ class BridgeSession {
                        const std::string& base_url);
   json::Value import(const std::string& discovery_id, const std::vector<std::string>& selected,
                      const std::string& default_model);
+  // The point of a storage id in a fresh restore_points reply (a test failure
+  // and an empty object when there is none).
+  json::Value restore_point(const std::string& storage_id);
+  // restore_config of that point, refusing to overwrite modified files.
+  json::Value restore(const std::string& client, const json::Value& point);
 
   // Every reply line received so far, for checks that span a whole session.
   const std::string& transcript() const { return transcript_; }
