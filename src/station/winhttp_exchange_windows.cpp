@@ -151,7 +151,8 @@ int milliseconds_left(Deadline deadline) {
 }
 
 // WinHTTP's own limits are per step; each is set to the whole time left, so
-// only the deadline decides.
+// only the deadline decides (and a request abandoned at the deadline does not
+// linger inside WinHTTP much longer).
 HINTERNET open_session(const WinHttpRequest& request) {
   // No user agent, and no proxy but the one given: never the system's
   // setting or automatic discovery. Loopback addresses are not exempt.
@@ -168,6 +169,7 @@ HINTERNET open_session(const WinHttpRequest& request) {
   const int limit = milliseconds_left(request.deadline);
   if (session != nullptr &&
       (!WinHttpSetTimeouts(session, limit, limit, limit, limit) ||
+       !set_number(session, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(limit)) ||
        !set_number(session, WINHTTP_OPTION_REDIRECT_POLICY,
                    WINHTTP_OPTION_REDIRECT_POLICY_NEVER))) {
     WinHttpCloseHandle(session);

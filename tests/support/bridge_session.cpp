@@ -5,7 +5,11 @@
 namespace tarvox::testing {
 
 BridgeSession::BridgeSession(const TempHome& home, const std::string& path_variable)
-    : child_(TARVOX_BINARY, {"--stdio"}, {"HOME=" + home.path(), "PATH=" + path_variable}) {}
+    : BridgeSession({TARVOX_BINARY, "--stdio"}, {"HOME=" + home.path(), "PATH=" + path_variable}) {}
+
+BridgeSession::BridgeSession(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& environment)
+    : child_(argv.at(0), {argv.begin() + 1, argv.end()}, environment) {}
 
 json::Value BridgeSession::call(const std::string& command, const json::Value& args) {
   json::Value request = json::Value::object();
@@ -21,6 +25,11 @@ json::Value BridgeSession::call(const std::string& command, const json::Value& a
   auto reply = json::parse(*line);
   if (!reply || (*reply)["id"] != id) throw std::runtime_error("unexpected reply line");
   return *reply;
+}
+
+int BridgeSession::finish() {
+  child_.close_stdin();
+  return child_.wait();
 }
 
 std::string BridgeSession::discover(const std::string& client, const std::string& api_key,

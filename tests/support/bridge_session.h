@@ -15,6 +15,9 @@ class BridgeSession {
  public:
   // PATH names no directory with client programs unless a test passes one.
   explicit BridgeSession(const TempHome& home, const std::string& path_variable = "/nonexistent");
+  // Any bridge: `argv` started with exactly `environment` (the Windows
+  // program under Wine, for one).
+  BridgeSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
 
   // The whole reply line: {"id", "ok", "result" | "error"}.
   json::Value call(const std::string& command, const json::Value& args);
@@ -28,6 +31,10 @@ class BridgeSession {
 
   // Every reply line received so far, for checks that span a whole session.
   const std::string& transcript() const { return transcript_; }
+
+  // Ends the input and waits for the bridge to exit; the status as waitpid
+  // reports it.
+  int finish();
 
  private:
   ChildProcess child_;

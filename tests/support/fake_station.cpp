@@ -1,66 +1,25 @@
 #include "support/fake_station.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "support/loopback_listener.h"
+#include "support/self_signed.h"
+
 namespace tarvox::testing {
 namespace {
-
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertificateFree {
-  void operator()(X509* certificate) const { X509_free(certificate); }
-};
 
 void require(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
 }
 
-// A certificate for 127.0.0.1 that signs itself: right name, valid dates, so
-// the only thing a verifying client can object to is the unknown issuer.
-std::unique_ptr<X509, CertificateFree> self_signed_certificate(EVP_PKEY* key) {
-  std::unique_ptr<X509, CertificateFree> certificate(X509_new());
-  require(certificate != nullptr, "X509_new");
-  X509* cert = certificate.get();
-  require(X509_set_version(cert, 2) == 1, "X509_set_version");
-  require(ASN1_INTEGER_set(X509_get_serialNumber(cert), 1) == 1, "serial");
-  require(X509_gmtime_adj(X509_getm_notBefore(cert), -60) != nullptr, "notBefore");
-  require(X509_gmtime_adj(X509_getm_notAfter(cert), 3600) != nullptr, "notAfter");
-  require(X509_set_pubkey(cert, key) == 1, "X509_set_pubkey");
-  X509_NAME* name = X509_get_subject_name(cert);
-  require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                     reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                                     0) == 1,
-          "subject");
-  require(X509_set_issuer_name(cert, name) == 1, "issuer");
-  X509V3_CTX context;
-  X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* alt_name =
-      X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
-  require(alt_name != nullptr, "subjectAltName");
-  const int added = X509_add_ext(cert, alt_name, -1);
-  X509_EXTENSION_free(alt_name);
-  require(added == 1, "X509_add_ext");
-  require(X509_sign(cert, key, EVP_sha256()) > 0, "X509_sign");
-  return certificate;
-}
-
 std::unique_ptr<httplib::Server> make_server(FakeStation::Transport transport) {
   if (transport == FakeStation::Transport::Http) return std::make_unique<httplib::Server>();
-  std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
-  require(key != nullptr, "EVP_EC_gen");
-  auto certificate = self_signed_certificate(key.get());
+  const SelfSigned made = make_self_signed();
   // The server context takes its own references to both.
-  auto server = std::make_unique<httplib::SSLServer>(certificate.get(), key.get());
+  auto server = std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get());
   require(server->is_valid(), "SSLServer");
   return server;
 }
@@ -114,17 +73,9 @@ void RawStation::Connection::wait_for_release() {
 }
 
 RawStation::RawStation(Answer answer) : answer_(std::move(answer)) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  require(listen_fd_ >= 0, "socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  require(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) == 0, "bind");
-  require(::listen(listen_fd_, 8) == 0, "listen");
-  require(::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0,
-          "getsockname");
-  port_ = ntohs(address.sin_port);
+  const LoopbackListener listener = listen_on_loopback();
+  listen_fd_ = listener.fd;
+  port_ = listener.port;
   thread_ = std::thread([this] { serve(); });
 }
 

@@ -12,7 +12,7 @@
 
 #include "station/http_get.h"
 #include "windows/support/loopback_station.h"
-#include "windows/support/wine.h"
+#include "windows/windows_test_support.h"
 
 namespace tarvox::station {
 namespace {
@@ -156,7 +156,7 @@ TEST(HttpGetWindows, RawAnswers) {
       {"no content", [](auto& c) { c.send("HTTP/1.1 204 No Content\r\n\r\n"); }, "ok 204 0"},
   };
   for (const Case& c : cases) {
-    if (c.unlike_wine != nullptr && testing::running_under_wine()) {
+    if (c.unlike_wine != nullptr && testing::under_wine()) {
       std::printf("skipped under Wine (%s): %s\n", c.what, c.unlike_wine);
       continue;
     }

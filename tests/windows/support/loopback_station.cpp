@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tarvox::testing {
@@ -12,14 +13,17 @@ void require(bool condition, const char* what) {
   if (!condition) throw std::runtime_error(std::string("loopback station: ") + what);
 }
 
-// Whether `socket` has something to read within `milliseconds`.
-bool readable(SOCKET socket, long milliseconds) {
-  fd_set ready;
-  FD_ZERO(&ready);
-  FD_SET(socket, &ready);
+// Whether `socket` is ready for reading (or writing) within `milliseconds`.
+bool ready(SOCKET socket, bool for_writing, long milliseconds) {
+  fd_set sockets;
+  FD_ZERO(&sockets);
+  FD_SET(socket, &sockets);
   timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
-  return select(0, &ready, nullptr, nullptr, &timeout) > 0;
+  return select(0, for_writing ? nullptr : &sockets, for_writing ? &sockets : nullptr, nullptr,
+                &timeout) > 0;
 }
+
+bool readable(SOCKET socket, long milliseconds) { return ready(socket, false, milliseconds); }
 
 std::string read_head(SOCKET socket) {
   std::string head;
@@ -40,9 +44,16 @@ std::string answer_head(int status, std::size_t body_length) {
          std::to_string(body_length) + "\r\n\r\n";
 }
 
+// Without blocking: a client that stops reading (it refused the answer) must
+// not hold the station, and under Wine a blocked send is not always woken
+// when the client closes.
 void LoopbackStation::Connection::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const int sent = ::send(socket_, bytes.data(), static_cast<int>(bytes.size()), 0);
+  u_long non_blocking = 1;
+  ioctlsocket(socket_, FIONBIO, &non_blocking);
+  while (!bytes.empty() && ready(socket_, true, 5'000)) {
+    const int piece = static_cast<int>(std::min<std::size_t>(bytes.size(), 64 * 1024));
+    const int sent = ::send(socket_, bytes.data(), piece, 0);
+    if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
     if (sent <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }

@@ -1,0 +1,278 @@
+// The Windows console program's bridge under Wine, beside the Linux build: the
+// same requests against the same fake station on 127.0.0.1 leave the same
+// client files, byte for byte; a station whose certificate is outside the
+// built-in roots never gets a request byte from either build; a relative
+// location override ends start-up with its message.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/json/json.h"
+#include "formats/toml/scalar_text.h"
+#include "support/bridge_session.h"
+#include "support/fake_station.h"
+#include "support/process.h"
+#include "support/temp_home.h"
+#include "support/tls_recorder.h"
+#include "support/wine_test.h"
+
+namespace tarvox {
+namespace {
+
+using testing::BridgeSession;
+using testing::TempHome;
+using testing::TlsRecorder;
+
+constexpr const char* kKey = "sk-test-wine-e2e-7d41";
+constexpr const char* kCatalog = R"({"data":[{"id":"claude-sonnet-4-5","display_name":"Sonnet"},)"
+                                 R"({"id":"gpt-5","context_window":400000}]})";
+constexpr const char* kConsoleProgram = "tarvox-connect.com";
+constexpr const char* kUnreachable = "error: 无法连接 API，请检查网络、证书和 API 地址。";
+
+using Files = std::map<std::string, std::string>;
+
+// The user's files before any import, the same in both homes, at the Linux
+// build's default places below HOME. The Windows program is pointed at the
+// same places through its variables (windows_locations).
+const Files kUserFiles = {
+    {".claude/settings.json", "\xEF\xBB\xBF{\r\n  \"model\": \"opus\"\r\n}\r\n"},
+    {".config/Code/User/settings.json", "// mine\n{\n  \"editor.fontSize\": 14, // big\n}\n"},
+    {".config/Claude-3p/claude_desktop_config.json", "{\n  \"deploymentMode\": \"1p\"\n}\n"},
+    {".config/Claude-3p/configLibrary/761c488f-5a98-4c98-bac9-8b667c5be40a.json",
+     R"({"inferenceProvider":"bedrock"})"},
+    {".codex/config.toml", "# mine\nmodel = \"o3\"\n\n[profiles.fast]\nmodel = \"o4-mini\"\n"},
+    {".codex/auth.json", R"({"auth_mode":"chatgpt"})"},
+};
+
+// Each client once, in this order; restored in the opposite one, since the VS
+// Code import changes the Claude Code settings after Claude Code's own import.
+const std::vector<std::pair<std::string, std::string>> kImports = {
+    {"claude", "claude-sonnet-4-5"},
+    {"claude-vscode", "claude-sonnet-4-5"},
+    {"claude-desktop", "claude-sonnet-4-5"},
+    {"codex", "gpt-5"},
+};
+
+testing::WindowsVariables windows_locations(const TempHome& home) {
+  const std::string base = testing::wine_path(home.path());
+  return {{"CLAUDE_CONFIG_DIR", base + "\\.claude"},
+          {"CODEX_HOME", base + "\\.codex"},
+          {"LOCALAPPDATA", base + "\\.config"},
+          {"APPDATA", base + "\\.config"}};
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// Every file and folder below the home but the program's own folder, the key
+// masked so that no failure message shows it.
+Files client_files(const TempHome& home) {
+  Files files;
+  for (auto [relative, bytes] : testing::tree_snapshot(home.path())) {
+    if (relative.starts_with(".tarvox-connect")) continue;
+    replace_all(bytes, kKey, "{KEY}");
+    files[relative] = bytes;
+  }
+  return files;
+}
+
+// Restoring takes back files; folders that an import made stay.
+Files without_folders(Files files) {
+  std::erase_if(files, [](const auto& entry) { return entry.second == "<directory>"; });
+  return files;
+}
+
+// The Linux home stands for the Windows one in what the Windows program
+// reported: "Z:\tmp\w\.claude\settings.json" becomes "/tmp/l/.claude/settings.json".
+json::Value in_linux_home(const json::Value& value, const TempHome& windows_home,
+                          const TempHome& linux_home) {
+  if (value.is_string()) {
+    std::string text = value.get<std::string>();
+    const std::string base = testing::wine_path(windows_home.path());
+    if (!text.starts_with(base)) return value;
+    text = linux_home.path() + text.substr(base.size());
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+  }
+  if (!value.is_structured()) return value;
+  json::Value mapped = value;
+  for (auto& item : mapped) item = in_linux_home(item, windows_home, linux_home);
+  return mapped;
+}
+
+class WineBridgeTest : public testing::WineTest {
+ protected:
+  WineBridgeTest() { testing::serve_catalog(station.routes(), "/v1/models", kCatalog); }
+
+  testing::FakeStation station;
+};
+
+json::Value discover_and_import(BridgeSession& bridge, const std::string& client,
+                                const std::string& model, const std::string& base_url) {
+  const std::string discovery = bridge.discover(client, kKey, base_url);
+  EXPECT_FALSE(discovery.starts_with("error: ")) << discovery;
+  return bridge.import(discovery, {model}, model);
+}
+
+json::Value restore_point(BridgeSession& bridge, const std::string& storage_id) {
+  const json::Value reply = bridge.call("restore_points", json::Value::object());
+  for (const json::Value& point : reply.value("result", json::Value::array())) {
+    if (point.value("client", "") == storage_id) return point;
+  }
+  ADD_FAILURE() << "no restore point for " << storage_id;
+  return json::Value::object();
+}
+
+json::Value restore(BridgeSession& bridge, const std::string& client, const json::Value& point) {
+  json::Value args = json::Value::object();
+  args["client"] = client;
+  args["reviewId"] = point["reviewId"];
+  args["overwriteModified"] = false;
+  json::Value reply = bridge.call("restore_config", args);
+  // Where each program keeps its recovery copy differs by nature.
+  reply["result"].erase("safetyBackupPath");
+  return reply;
+}
+
+TEST_F(WineBridgeTest, ImportsAndRestoresLeaveTheSameFilesAsTheLinuxBuild) {
+  TempHome linux_home;
+  TempHome windows_home;
+  for (const auto& [relative, text] : kUserFiles) {
+    testing::write_file(linux_home.at(relative), text);
+    testing::write_file(windows_home.at(relative), text);
+  }
+  const Files before = client_files(linux_home);
+  // config.toml names the Codex catalog by its whole path, which differs
+  // between the homes: the Windows file is compared with that one value
+  // changed into the Linux one, each written as the TOML writer writes it.
+  const auto same_files = [&] {
+    Files on_windows = client_files(windows_home);
+    if (auto config = on_windows.find(".codex/config.toml"); config != on_windows.end()) {
+      replace_all(config->second,
+                  toml::render_string(testing::wine_path(windows_home.path()) +
+                                      "\\.codex\\tarvox-models.json"),
+                  toml::render_string(linux_home.at(".codex/tarvox-models.json")));
+    }
+    EXPECT_EQ(on_windows, client_files(linux_home));
+  };
+  const auto mapped = [&](const json::Value& reply) {
+    return in_linux_home(reply, windows_home, linux_home);
+  };
+
+  BridgeSession on_linux(linux_home);
+  const testing::Command windows_bridge = windows().command(
+      windows().program(kConsoleProgram), {"--stdio"}, windows_locations(windows_home));
+  BridgeSession on_windows(windows_bridge.argv, windows_bridge.environment);
+
+  for (const auto& [client, model] : kImports) {
+    SCOPED_TRACE("import " + client);
+    json::Value linux_reply = discover_and_import(on_linux, client, model, station.base_url());
+    ASSERT_EQ(linux_reply["ok"], true) << linux_reply["error"];
+    EXPECT_EQ(mapped(discover_and_import(on_windows, client, model, station.base_url())),
+              linux_reply);
+    same_files();
+  }
+  for (auto it = kImports.rbegin(); it != kImports.rend(); ++it) {
+    const std::string& client = it->first;
+    SCOPED_TRACE("restore " + client);
+    json::Value linux_point = restore_point(on_linux, client);
+    json::Value windows_point = restore_point(on_windows, client);
+    ASSERT_EQ(linux_point["available"], true) << linux_point["error"];
+    EXPECT_EQ(mapped(windows_point["files"]), linux_point["files"]);
+    json::Value linux_reply = restore(on_linux, client, linux_point);
+    ASSERT_EQ(linux_reply["ok"], true) << linux_reply["error"];
+    EXPECT_EQ(restore(on_windows, client, windows_point), linux_reply);
+    same_files();
+  }
+  EXPECT_EQ(without_folders(client_files(windows_home)), without_folders(before));
+
+  EXPECT_EQ(on_windows.transcript().find(kKey), std::string::npos);
+  const int linux_status = on_linux.finish();
+  const int windows_status = on_windows.finish();
+  EXPECT_TRUE(WIFEXITED(linux_status) && WEXITSTATUS(linux_status) == 0);
+  EXPECT_TRUE(WIFEXITED(windows_status) && WEXITSTATUS(windows_status) == 0) << windows_status;
+}
+
+// The session asks `station` for the catalog and must be refused as
+// unreachable, with no request byte sent: not a single application-data
+// record from the client on any connection. The station must have seen a TLS
+// handshake begin, or the check would prove nothing.
+void expect_refused_before_any_request(BridgeSession& bridge, TlsRecorder& station) {
+  EXPECT_EQ(bridge.discover("claude", kKey, station.base_url()), kUnreachable);
+  const int status = bridge.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<TlsRecorder::Connection> connections = station.finish();
+  ASSERT_FALSE(connections.empty());
+  EXPECT_THAT(connections.front().record_types, ::testing::Contains(TlsRecorder::kHandshakeRecord));
+  for (const TlsRecorder::Connection& connection : connections) {
+    EXPECT_THAT(connection.record_types,
+                ::testing::Not(::testing::Contains(TlsRecorder::kApplicationDataRecord)));
+    EXPECT_EQ(connection.application_bytes.size(), 0u);
+  }
+}
+
+// The check above would catch a client that sends its request before it
+// looks at the certificate: this one never looks.
+TEST(SelfSignedStationTest, SeesTheRequestOfAClientThatDoesNotVerify) {
+  TlsRecorder station;
+  {
+    httplib::SSLClient careless("127.0.0.1", station.port());
+    careless.enable_server_certificate_verification(false);
+    careless.set_read_timeout(0, 200'000);  // the station never answers
+    careless.Get("/v1/models", {{"Authorization", "Bearer not-a-key"}});
+  }
+  const std::vector<TlsRecorder::Connection> connections = station.finish();
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_TRUE(connections[0].handshake_completed);
+  EXPECT_THAT(connections[0].record_types,
+              ::testing::Contains(TlsRecorder::kApplicationDataRecord));
+  EXPECT_TRUE(connections[0].application_bytes.starts_with("GET /v1/models HTTP/1.1\r\n"));
+}
+
+TEST(SelfSignedStationTest, TheLinuxBuildSendsNoRequestByte) {
+  TempHome home;
+  TlsRecorder station;
+  BridgeSession bridge(home);
+  expect_refused_before_any_request(bridge, station);
+}
+
+TEST_F(WineBridgeTest, TheWindowsBuildSendsNoRequestByteToASelfSignedStation) {
+  TlsRecorder recorder;
+  const testing::Command command =
+      windows().command(windows().program(kConsoleProgram), {"--stdio"});
+  BridgeSession bridge(command.argv, command.environment);
+  expect_refused_before_any_request(bridge, recorder);
+}
+
+TEST_F(WineBridgeTest, ARelativeLocationEndsStartUpWithItsMessage) {
+  // "\data" has a root but no drive: absolute on Linux, not on Windows.
+  const testing::WindowsVariables overrides = {{"CODEX_HOME", "relative\\codex"},
+                                               {"LOCALAPPDATA", "\\data"}};
+  for (const auto& [name, value] : overrides) {
+    SCOPED_TRACE(name);
+    const testing::Command command =
+        windows().command(windows().program(kConsoleProgram), {"--stdio"}, {{name, value}});
+    const testing::ProcessOutput ended =
+        testing::run_process(command.argv, command.environment, "");
+    EXPECT_EQ(ended.exit_code, 1);
+    EXPECT_EQ(ended.err, name + " 必须是绝对路径。\n");
+    EXPECT_EQ(ended.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(app_dir()));
+}
+
+}  // namespace
+}  // namespace tarvox
