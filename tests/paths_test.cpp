@@ -156,6 +156,16 @@ TEST(Paths, PosixSearchPathSplitsAtEveryColon) {
   for (const auto& c : cases) EXPECT_EQ(posix_split_search_path(c.value), c.entries) << c.value;
 }
 
+#ifdef _WIN32
+TEST(Paths, NativeRulesAreWindowsHere) {
+  EXPECT_TRUE(is_absolute(R"(C:\x)"));
+  EXPECT_FALSE(is_absolute("/x"));
+  EXPECT_EQ(join(R"(C:\Users\ann)", ".codex"), R"(C:\Users\ann\.codex)");
+  EXPECT_EQ(parent(R"(C:\Users\ann\.codex)"), R"(C:\Users\ann)");
+  EXPECT_TRUE(same_path("c:/a//b", R"(C:\a\b)"));
+  EXPECT_EQ(split_search_path("/a;b:/c"), (std::vector<std::string>{"/a", "b:/c"}));
+}
+#else
 TEST(Paths, NativeRulesArePosixHere) {
   EXPECT_FALSE(is_absolute(R"(C:\x)"));
   EXPECT_TRUE(is_absolute("/x"));
@@ -164,6 +174,7 @@ TEST(Paths, NativeRulesArePosixHere) {
   EXPECT_TRUE(same_path("/a//b", "/a/b"));
   EXPECT_EQ(split_search_path("/a;b:/c"), (std::vector<std::string>{"/a;b", "/c"}));
 }
+#endif
 
 TEST(Paths, DisplayReplacesInvalidUtf8) {
   EXPECT_EQ(display("/home/\xE4\xBD\xA0"), "/home/\xE4\xBD\xA0");

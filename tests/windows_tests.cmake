@@ -1,12 +1,11 @@
 # The Windows build's tests: GoogleTest built from Debian's sources with the
 # cross compiler; every test program runs under Wine (the toolchain's
-# emulator), the test list read from each program at test time.
+# emulator).
 
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-include(GoogleTest)
 
 # Fixtures that need only the core; the ones that drive POSIX processes, the
 # fake stations (cpp-httplib with OpenSSL) and terminals stay in the Linux build.
@@ -56,5 +55,9 @@ foreach(test_source ${TARVOX_TEST_SOURCES})
   add_executable(${test_name} ${test_source})
   target_link_libraries(${test_name} PRIVATE tarvox_test_support gtest_main)
   add_dependencies(${test_name} tarvox-connect-console ${TARVOX_TEST_HELPER_TARGETS})
-  gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # One Wine process per program, not one per test case: starting a Windows
+  # program under Wine costs far more than most of its cases. A failure shows
+  # the program's whole output, failing cases named.
+  add_test(NAME ${test_name} COMMAND ${test_name})
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 600)
 endforeach()

@@ -244,10 +244,13 @@ bool attach(HINTERNET request, const ExchangeRef& exchange) {
   return true;
 }
 
-Outcome failed_before_head(Exchange& exchange, Event event) {
+// WinHTTP's own limits run out together with the deadline, and then report
+// whatever error the step in progress gives: past the deadline, any failure is
+// the time limit's.
+Outcome failed_before_head(Exchange& exchange, Event event, Deadline deadline) {
   const std::lock_guard lock(exchange.mutex);
   if (exchange.untrusted) return failure(HttpGetFailure::Transport);
-  if (event == Event::None || exchange.error == ERROR_WINHTTP_TIMEOUT) {
+  if (event == Event::None || exchange.error == ERROR_WINHTTP_TIMEOUT || Clock::now() >= deadline) {
     return failure(HttpGetFailure::TimedOut);
   }
   return failure(HttpGetFailure::Transport);
@@ -305,13 +308,13 @@ Outcome exchange_messages(Exchange& exchange, const WinHttpRequest& settings) {
     return failure(HttpGetFailure::Transport);
   }
   if (const Event sent = await_report(exchange, settings.deadline); sent != Event::Done) {
-    return failed_before_head(exchange, sent);
+    return failed_before_head(exchange, sent, settings.deadline);
   }
   if (!WinHttpReceiveResponse(exchange.request, nullptr)) {
-    return failed_before_head(exchange, Event::Failed);
+    return failed_before_head(exchange, Event::Failed, settings.deadline);
   }
   if (const Event head = await_report(exchange, settings.deadline); head != Event::Done) {
-    return failed_before_head(exchange, head);
+    return failed_before_head(exchange, head, settings.deadline);
   }
   DWORD status = 0;
   DWORD size = sizeof status;

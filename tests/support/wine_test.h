@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "support/windows_build.h"
+#include "support/wine_build.h"
 
 namespace tarvox::testing {
 

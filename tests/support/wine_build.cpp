@@ -1,4 +1,4 @@
-#include "support/windows_build.h"
+#include "support/wine_build.h"
 
 #include <pwd.h>
 #include <unistd.h>
