@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 
@@ -105,14 +105,17 @@ TEST_F(StdioBridgeTest, SynchronousCommandsAnswerInInputOrder) {
 }
 
 TEST_F(StdioBridgeTest, SecondGatedCommandIsRefusedWhileTheFirstRuns) {
-  std::latch loser_answered(1);
+  // A promise rather than std::latch: MinGW's libstdc++ 12 can lose the
+  // wake-up of a latch counted down while the other thread starts to wait.
+  std::promise<void> loser_answered;
+  const std::shared_future<void> refusal_decided = loser_answered.get_future().share();
   table.register_discover_models([&](AppState& s, const app::DiscoveryInput&) -> Reply {
     auto busy = s.acquire_busy();
     if (!busy) {
-      loser_answered.count_down();
+      loser_answered.set_value();
       return fail(busy.error());
     }
-    loser_answered.wait();  // still "waiting for the station"
+    refusal_decided.wait();  // still "waiting for the station"
     return json::Value("fetched");
   });
   const std::string call =

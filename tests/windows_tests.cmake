@@ -13,9 +13,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCL
 file(GLOB TARVOX_WINDOWS_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/support/*.cpp)
 set(TARVOX_TEST_SUPPORT_SOURCES
-  support/conformance_suite.cpp support/disk_fixtures_windows.cpp support/fault_platform.cpp
-  support/hook_platform.cpp support/restore_home.cpp support/stub_program_windows.cpp
-  support/temp_home.cpp ${TARVOX_WINDOWS_TEST_SUPPORT_SOURCES})
+  support/conformance_suite.cpp support/crash_proof.cpp support/disk_fixtures_windows.cpp
+  support/fault_platform.cpp support/hook_platform.cpp support/restore_home.cpp
+  support/stub_program_windows.cpp support/temp_home.cpp ${TARVOX_WINDOWS_TEST_SUPPORT_SOURCES})
 add_library(tarvox_test_support STATIC ${TARVOX_TEST_SUPPORT_SOURCES})
 target_include_directories(tarvox_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tarvox_test_support PUBLIC tarvox_shell gtest gmock)
@@ -32,7 +32,7 @@ target_compile_definitions(tarvox_test_support PUBLIC
 # (wine_*).
 set(TARVOX_POSIX_ONLY_TESTS
   app_status_e2e_test bridge_output_test catalog_request_test cli_e2e_test cli_test
-  crash_proof_test discover_e2e_test discover_models_test import_e2e_test page_serving_test
+  discover_e2e_test discover_models_test import_e2e_test page_serving_test
   restore_e2e_test window_test wine_bridge_e2e_test wine_window_test)
 
 # Small Windows programs that tests start as separate processes.
