@@ -193,6 +193,14 @@ std::vector<std::string> split_search_path(std::string_view value) {
   return kWindows ? windows_split_search_path(value) : posix_split_search_path(value);
 }
 
+std::vector<std::string> absolute_only(std::vector<std::string> paths) {
+  std::vector<std::string> absolute;
+  for (std::string& path : paths) {
+    if (is_absolute(path)) absolute.push_back(std::move(path));
+  }
+  return absolute;
+}
+
 std::string display(std::string_view path) { return utf8::replace_invalid(path); }
 
 }  // namespace tarvox::platform

@@ -42,6 +42,10 @@ std::optional<std::string> parent(std::string_view path);
 bool same_path(std::string_view a, std::string_view b);
 std::vector<std::string> split_search_path(std::string_view value);
 
+// The absolute ones of `paths`, in order: a relative search-path entry would
+// depend on the working directory of the moment.
+std::vector<std::string> absolute_only(std::vector<std::string> paths);
+
 // A path as it appears inside a message: invalid UTF-8 shown as U+FFFD.
 std::string display(std::string_view path);
 

@@ -12,12 +12,7 @@ std::vector<std::string> PosixPlatform::program_search_dirs(const std::string& h
   std::vector<std::string> candidates;
   if (const auto path = env("PATH")) candidates = posix_split_search_path(*path);
   candidates.push_back(posix_join(home, ".local/bin"));
-  std::vector<std::string> directories;
-  for (std::string& candidate : candidates) {
-    // A relative entry would depend on the working directory of the moment.
-    if (posix_is_absolute(candidate)) directories.push_back(std::move(candidate));
-  }
-  return directories;
+  return absolute_only(std::move(candidates));
 }
 
 std::optional<std::string> PosixPlatform::find_program(const std::string& directory,

@@ -23,12 +23,7 @@ std::vector<std::string> WindowsPlatform::program_search_dirs(const std::string&
   candidates.push_back(windows_join(absolute_or("APPDATA", default_roaming_base(home)), "npm"));
   candidates.push_back(windows_join(absolute_or("LOCALAPPDATA", default_local_base(home)),
                                     "Microsoft/WinGet/Links"));
-  std::vector<std::string> directories;
-  for (std::string& candidate : candidates) {
-    // A relative entry would depend on the working directory of the moment.
-    if (windows_is_absolute(candidate)) directories.push_back(std::move(candidate));
-  }
-  return directories;
+  return absolute_only(std::move(candidates));
 }
 
 std::optional<std::string> WindowsPlatform::find_program(const std::string& directory,
