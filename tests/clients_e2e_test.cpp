@@ -1,0 +1,252 @@
+// The real Claude Code and Codex (pinned in tests/clients, installed there by
+// scripts/bootstrap) after an import and a restore by the terminal interface:
+// what they send to a station on 127.0.0.1, and that they stop sending it
+// after a restore. Each test runs in a network namespace of its own with only
+// loopback up, so no byte of theirs leaves the machine, and each client run is
+// bounded in time. Each starts from a fresh home and sets none of the clients'
+// own variables for stations, keys, models or configuration folders.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/client_station.h"
+#include "support/offline_network.h"
+#include "support/process.h"
+#include "support/real_clients.h"
+#include "support/temp_home.h"
+
+namespace tarvox {
+namespace {
+
+using testing::ProcessOutput;
+using testing::RecordedRequest;
+using ::testing::HasSubstr;
+
+constexpr const char* kKey = "sk-test-real-clients-5f29";
+constexpr const char* kCatalog =
+    R"({"data":[{"id":"claude-relay-main"},{"id":"claude-relay-alt"},{"id":"claude-opus-4-1"},)"
+    R"({"id":"gpt-relay-main"},{"id":"gpt-relay-alt"}]})";
+constexpr const char* kNoChange = "配置已是最新，无需更改。";
+constexpr const char* kModifiedSinceImport = "导入后的配置有新改动。请确认备份当前配置后再恢复。";
+
+constexpr const char* kTimeLimitSeconds = "240";
+constexpr const char* kRestoredTimeLimitSeconds = "40";
+
+std::string claude_program() { return testing::clients_file("node_modules/.bin/claude"); }
+std::string codex_program() { return testing::clients_file("node_modules/.bin/codex"); }
+
+std::string masked(const std::string& text) { return testing::masked(text, kKey); }
+
+std::string shown(const ProcessOutput& output) {
+  return masked("exit " + std::to_string(output.exit_code) + "\nstdout:\n" + output.out +
+                "\nstderr:\n" + output.err);
+}
+
+class ClientsE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::string& program : {claude_program(), codex_program()}) {
+      if (auto reason = testing::clients_unavailable(program, offline_refusal_)) {
+        return testing::skip_for(*reason);
+      }
+    }
+  }
+
+  // The terminal interface, the key in its variable.
+  ProcessOutput connect(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), TARVOX_BINARY);
+    return testing::run_process(
+        arguments, {"HOME=" + home_.path(), "PATH=/usr/bin:/bin", std::string("TARVOX_API_KEY=") + kKey},
+        "");
+  }
+
+  void import(const std::string& client, const std::string& models, const std::string& chosen,
+              const std::string& expected_text = "已导入 ") const {
+    const ProcessOutput imported = connect({"import", "--client", client, "--station",
+                                            station_.base_url(), "--models", models, "--default",
+                                            chosen, "--yes"});
+    ASSERT_EQ(imported.exit_code, 0) << shown(imported);
+    EXPECT_THAT(imported.out, HasSubstr(expected_text)) << shown(imported);
+  }
+
+  // A client program in a project folder of the home, for at most the time limit.
+  ProcessOutput client(const std::string& program, const std::vector<std::string>& arguments) const {
+    const std::string project = home_.at("project");
+    std::filesystem::create_directories(project);
+    std::vector<std::string> argv = {"/usr/bin/timeout", "--kill-after=10", time_limit_,
+                                     "/usr/bin/env",     "-C",              project,
+                                     program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = {"HOME=" + home_.path(), "PATH=/usr/bin:/bin"};
+    for (const auto& [name, value] : testing::quiet_claude()) environment.push_back(name + "=" + value);
+    return testing::run_process(argv, environment, "");
+  }
+
+  ProcessOutput claude(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"-p", "Say hello."});
+    return client(claude_program(), arguments);
+  }
+
+  ProcessOutput codex(std::vector<std::string> arguments) const {
+    const std::vector<std::string>& quiet = testing::quiet_codex();
+    arguments.insert(arguments.begin(), quiet.begin(), quiet.end());
+    return client(codex_program(), arguments);
+  }
+
+  ProcessOutput codex_exec(std::vector<std::string> options) const {
+    options.insert(options.begin(), "exec");
+    options.insert(options.end(), {"--skip-git-repo-check", "Say hello."});
+    return codex(options);
+  }
+
+  // The requests to POST `path` after the first `since` of all.
+  std::vector<RecordedRequest> posts(const std::string& path, std::size_t since) const {
+    return station_.requests_to("POST", path, since);
+  }
+
+  std::size_t seen() const { return station_.count(); }
+
+  std::optional<std::string> file(const std::string& relative) const {
+    return testing::read_file(home_.at(relative));
+  }
+
+  // Seconds a client run may take.
+  const char* time_limit_ = kTimeLimitSeconds;
+  // Before the station's thread starts, so that it serves inside the namespace.
+  const std::optional<std::string> offline_refusal_ = testing::enter_offline_network();
+  testing::ClientStation station_{kCatalog};
+  testing::TempHome home_;
+};
+
+TEST_F(ClientsE2eTest, ClaudeCodeAsksTheStationWithTheKeyAndTheChosenModels) {
+  const std::set<std::string> imported = {"claude-relay-main", "claude-relay-alt"};
+  ASSERT_NO_FATAL_FAILURE(import("claude", "claude-relay-main,claude-relay-alt", "claude-relay-main"));
+
+  std::size_t before = seen();
+  const ProcessOutput answered = claude({});
+  ASSERT_EQ(answered.exit_code, 0) << shown(answered);
+  EXPECT_EQ(answered.out, std::string(testing::ClientStation::kAnswer) + "\n") << shown(answered);
+  // Claude Code sends the settings' token as a bearer token.
+  testing::expect_asked(posts("/v1/messages", before), kKey, "claude-relay-main", imported);
+
+  // Importing the same selection again changes nothing, and the client still
+  // takes the other imported model when asked for it.
+  ASSERT_NO_FATAL_FAILURE(
+      import("claude", "claude-relay-main,claude-relay-alt", "claude-relay-main", kNoChange));
+  before = seen();
+  const ProcessOutput other = claude({"--model", "claude-relay-alt"});
+  ASSERT_EQ(other.exit_code, 0) << shown(other);
+  EXPECT_THAT(other.out, HasSubstr(testing::ClientStation::kAnswer)) << shown(other);
+  testing::expect_asked(posts("/v1/messages", before), kKey, "claude-relay-alt", imported);
+}
+
+TEST_F(ClientsE2eTest, CodexAsksTheStationWithTheKeyAndTheChosenModels) {
+  const std::set<std::string> imported = {"gpt-relay-main", "gpt-relay-alt"};
+  ASSERT_NO_FATAL_FAILURE(import("codex", "gpt-relay-main,gpt-relay-alt", "gpt-relay-main"));
+
+  std::size_t before = seen();
+  const ProcessOutput answered = codex_exec({});
+  ASSERT_EQ(answered.exit_code, 0) << shown(answered);
+  EXPECT_THAT(answered.out, HasSubstr(testing::ClientStation::kAnswer)) << shown(answered);
+  testing::expect_asked(posts("/v1/responses", before), kKey, "gpt-relay-main", imported);
+
+  ASSERT_NO_FATAL_FAILURE(import("codex", "gpt-relay-main,gpt-relay-alt", "gpt-relay-main", kNoChange));
+  // The strict reading refuses keys this version does not know.
+  before = seen();
+  const ProcessOutput other = codex_exec({"--strict-config", "-m", "gpt-relay-alt"});
+  ASSERT_EQ(other.exit_code, 0) << shown(other);
+  EXPECT_THAT(other.out, HasSubstr(testing::ClientStation::kAnswer)) << shown(other);
+  testing::expect_asked(posts("/v1/responses", before), kKey, "gpt-relay-alt", imported);
+
+  // The client's own listing: the catalog file that config.toml names.
+  const ProcessOutput listing = codex({"debug", "models"});
+  ASSERT_EQ(listing.exit_code, 0) << shown(listing);
+  EXPECT_EQ(testing::codex_listing(listing.out),
+            (std::vector<std::string>{"gpt-relay-main", "gpt-relay-alt"}))
+      << shown(listing);
+}
+
+struct RestoreCase {
+  const char* client;
+  const char* models;
+  std::map<std::string, std::string> originals;  // below the home
+  std::vector<std::string> made_by_import;        // below the home
+};
+
+TEST_F(ClientsE2eTest, AfterARestoreTheClientsNoLongerReachTheStation) {
+  const std::vector<RestoreCase> cases = {
+      {"claude",
+       "claude-relay-main",
+       {{".claude/settings.json",
+         "{\n  \"permissions\": { \"allow\": [\"Bash(ls:*)\"] },\n  \"model\": \"sonnet\"\n}\n"}},
+       {}},
+      {"codex",
+       "gpt-relay-main",
+       {{".codex/config.toml", "# mine\nmodel = \"o3\"\n"},
+        {".codex/auth.json", R"({"OPENAI_API_KEY":"sk-test-older-key"})"}},
+       {".codex/tarvox-models.json"}},
+  };
+  for (const RestoreCase& test : cases) {
+    SCOPED_TRACE(test.client);
+    for (const auto& [relative, text] : test.originals) testing::write_file(home_.at(relative), text);
+    ASSERT_NO_FATAL_FAILURE(import(test.client, test.models, test.models));
+    const auto run = [&] {
+      return std::string_view(test.client) == "claude" ? claude({}) : codex_exec({});
+    };
+    std::size_t before = seen();
+    const ProcessOutput reached = run();
+    EXPECT_EQ(reached.exit_code, 0) << shown(reached);
+    EXPECT_GT(seen(), before) << shown(reached);
+
+    const ProcessOutput restored = connect({"restore", "--client", test.client, "--yes"});
+    ASSERT_EQ(restored.exit_code, 0) << shown(restored);
+    for (const auto& [relative, text] : test.originals) EXPECT_EQ(file(relative), text) << relative;
+    for (const std::string& relative : test.made_by_import) EXPECT_EQ(file(relative), std::nullopt);
+
+    // The station's own log, not the client's error, shows where it went.
+    // Without a network Codex waits for one without end: what it sends
+    // first, it sends within the shorter limit.
+    before = seen();
+    time_limit_ = kRestoredTimeLimitSeconds;
+    const ProcessOutput after = run();
+    time_limit_ = kTimeLimitSeconds;
+    EXPECT_EQ(seen(), before) << shown(after);
+  }
+}
+
+// Claude Code, on its first start, writes a legacy model name in its settings
+// as the alias it now uses, and writes the whole file in its own layout: the
+// file is no longer as the import left it, so a plain restore asks for the
+// overwrite confirmation, and the confirmed one brings the original back.
+TEST_F(ClientsE2eTest, ClaudeCodeRewritingItsSettingsMakesTheRestoreAskFirst) {
+  const std::string original = "{\n  \"theme\": \"dark\"\n}\n";
+  testing::write_file(home_.at(".claude/settings.json"), original);
+  ASSERT_NO_FATAL_FAILURE(import("claude", "claude-opus-4-1,claude-relay-alt", "claude-opus-4-1"));
+  const std::optional<std::string> imported = file(".claude/settings.json");
+
+  const ProcessOutput answered = claude({});
+  ASSERT_EQ(answered.exit_code, 0) << shown(answered);
+  const std::optional<std::string> rewritten = file(".claude/settings.json");
+  ASSERT_NE(rewritten, imported) << "Claude Code left its settings as imported";
+
+  const ProcessOutput refused = connect({"restore", "--client", "claude", "--yes"});
+  EXPECT_EQ(refused.exit_code, 1) << shown(refused);
+  EXPECT_THAT(refused.err, HasSubstr(kModifiedSinceImport)) << shown(refused);
+  EXPECT_EQ(file(".claude/settings.json"), rewritten);
+
+  const ProcessOutput confirmed =
+      connect({"restore", "--client", "claude", "--yes", "--overwrite-modified"});
+  ASSERT_EQ(confirmed.exit_code, 0) << shown(confirmed);
+  EXPECT_EQ(file(".claude/settings.json"), original);
+}
+
+}  // namespace
+}  // namespace tarvox
