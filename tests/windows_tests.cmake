@@ -31,9 +31,9 @@ target_compile_definitions(tarvox_test_support PUBLIC
 # test the GTK window, or start this build's programs under Wine from Linux
 # (wine_*).
 set(TARVOX_POSIX_ONLY_TESTS
-  app_status_e2e_test bridge_output_test catalog_request_test cli_e2e_test cli_test
+  app_status_e2e_test bridge_output_test catalog_request_test cli_e2e_test cli_test clients_e2e_test
   discover_e2e_test discover_models_test import_e2e_test page_serving_test
-  restore_e2e_test window_test wine_bridge_e2e_test wine_window_test)
+  restore_e2e_test window_test wine_bridge_e2e_test wine_clients_test wine_window_test)
 
 # Small Windows programs that tests start as separate processes.
 file(GLOB TARVOX_WINDOWS_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/helpers/*.cpp)
@@ -61,3 +61,10 @@ foreach(test_source ${TARVOX_TEST_SOURCES})
   add_test(NAME ${test_name} COMMAND ${test_name})
   set_tests_properties(${test_name} PROPERTIES TIMEOUT 600)
 endforeach()
+
+# The Windows clients' missing system DLL under Wine (tests/clients/wine), for
+# the Linux build's Wine tests of the real clients: a test-only file of this
+# build folder, which no package takes.
+add_library(bcryptprimitives SHARED ${CMAKE_CURRENT_SOURCE_DIR}/clients/wine/bcryptprimitives.cpp)
+set_target_properties(bcryptprimitives PROPERTIES PREFIX "")
+target_link_libraries(bcryptprimitives PRIVATE bcrypt)
