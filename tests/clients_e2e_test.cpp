@@ -118,6 +118,14 @@ class ClientsE2eTest : public ::testing::Test {
     return testing::read_file(home_.at(relative));
   }
 
+  // The file holds `expected` (none: it is absent); a failure shows it with
+  // the key masked.
+  void expect_file(const std::string& relative, const std::optional<std::string>& expected) const {
+    const std::optional<std::string> now = file(relative);
+    EXPECT_TRUE(now == expected) << relative << " is now:\n"
+                                 << (now ? masked(*now) : std::string("(absent)"));
+  }
+
   // Seconds a client run may take.
   const char* time_limit_ = kTimeLimitSeconds;
   // Before the station's thread starts, so that it serves inside the namespace.
@@ -208,8 +216,8 @@ TEST_F(ClientsE2eTest, AfterARestoreTheClientsNoLongerReachTheStation) {
 
     const ProcessOutput restored = connect({"restore", "--client", test.client, "--yes"});
     ASSERT_EQ(restored.exit_code, 0) << shown(restored);
-    for (const auto& [relative, text] : test.originals) EXPECT_EQ(file(relative), text) << relative;
-    for (const std::string& relative : test.made_by_import) EXPECT_EQ(file(relative), std::nullopt);
+    for (const auto& [relative, text] : test.originals) expect_file(relative, text);
+    for (const std::string& relative : test.made_by_import) expect_file(relative, std::nullopt);
 
     // The station's own log, not the client's error, shows where it went.
     // Without a network Codex waits for one without end: what it sends
@@ -235,17 +243,17 @@ TEST_F(ClientsE2eTest, ClaudeCodeRewritingItsSettingsMakesTheRestoreAskFirst) {
   const ProcessOutput answered = claude({});
   ASSERT_EQ(answered.exit_code, 0) << shown(answered);
   const std::optional<std::string> rewritten = file(".claude/settings.json");
-  ASSERT_NE(rewritten, imported) << "Claude Code left its settings as imported";
+  ASSERT_TRUE(rewritten != imported) << "Claude Code left its settings as imported";
 
   const ProcessOutput refused = connect({"restore", "--client", "claude", "--yes"});
   EXPECT_EQ(refused.exit_code, 1) << shown(refused);
   EXPECT_THAT(refused.err, HasSubstr(kModifiedSinceImport)) << shown(refused);
-  EXPECT_EQ(file(".claude/settings.json"), rewritten);
+  expect_file(".claude/settings.json", rewritten);
 
   const ProcessOutput confirmed =
       connect({"restore", "--client", "claude", "--yes", "--overwrite-modified"});
   ASSERT_EQ(confirmed.exit_code, 0) << shown(confirmed);
-  EXPECT_EQ(file(".claude/settings.json"), original);
+  expect_file(".claude/settings.json", original);
 }
 
 }  // namespace
