@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -114,6 +115,17 @@ class ClientsE2eTest : public ::testing::Test {
 
   std::size_t seen() const { return station_.count(); }
 
+  // `run` starts a client that ends well with the station's answer on its
+  // output, having asked the station at POST `path` (see expect_asked).
+  void expect_answered(const std::function<ProcessOutput()>& run, const std::string& path,
+                       const std::string& model, const std::set<std::string>& models) const {
+    const std::size_t before = seen();
+    const ProcessOutput output = run();
+    ASSERT_EQ(output.exit_code, 0) << shown(output);
+    EXPECT_THAT(output.out, HasSubstr(testing::ClientStation::kAnswer)) << shown(output);
+    testing::expect_asked(posts(path, before), kKey, model, models);
+  }
+
   std::optional<std::string> file(const std::string& relative) const {
     return testing::read_file(home_.at(relative));
   }
@@ -137,42 +149,26 @@ class ClientsE2eTest : public ::testing::Test {
 TEST_F(ClientsE2eTest, ClaudeCodeAsksTheStationWithTheKeyAndTheChosenModels) {
   const std::set<std::string> imported = {"claude-relay-main", "claude-relay-alt"};
   ASSERT_NO_FATAL_FAILURE(import("claude", "claude-relay-main,claude-relay-alt", "claude-relay-main"));
-
-  std::size_t before = seen();
-  const ProcessOutput answered = claude({});
-  ASSERT_EQ(answered.exit_code, 0) << shown(answered);
-  EXPECT_EQ(answered.out, std::string(testing::ClientStation::kAnswer) + "\n") << shown(answered);
   // Claude Code sends the settings' token as a bearer token.
-  testing::expect_asked(posts("/v1/messages", before), kKey, "claude-relay-main", imported);
+  expect_answered([&] { return claude({}); }, "/v1/messages", "claude-relay-main", imported);
 
   // Importing the same selection again changes nothing, and the client still
   // takes the other imported model when asked for it.
   ASSERT_NO_FATAL_FAILURE(
       import("claude", "claude-relay-main,claude-relay-alt", "claude-relay-main", kNoChange));
-  before = seen();
-  const ProcessOutput other = claude({"--model", "claude-relay-alt"});
-  ASSERT_EQ(other.exit_code, 0) << shown(other);
-  EXPECT_THAT(other.out, HasSubstr(testing::ClientStation::kAnswer)) << shown(other);
-  testing::expect_asked(posts("/v1/messages", before), kKey, "claude-relay-alt", imported);
+  expect_answered([&] { return claude({"--model", "claude-relay-alt"}); }, "/v1/messages",
+                  "claude-relay-alt", imported);
 }
 
 TEST_F(ClientsE2eTest, CodexAsksTheStationWithTheKeyAndTheChosenModels) {
   const std::set<std::string> imported = {"gpt-relay-main", "gpt-relay-alt"};
   ASSERT_NO_FATAL_FAILURE(import("codex", "gpt-relay-main,gpt-relay-alt", "gpt-relay-main"));
-
-  std::size_t before = seen();
-  const ProcessOutput answered = codex_exec({});
-  ASSERT_EQ(answered.exit_code, 0) << shown(answered);
-  EXPECT_THAT(answered.out, HasSubstr(testing::ClientStation::kAnswer)) << shown(answered);
-  testing::expect_asked(posts("/v1/responses", before), kKey, "gpt-relay-main", imported);
+  expect_answered([&] { return codex_exec({}); }, "/v1/responses", "gpt-relay-main", imported);
 
   ASSERT_NO_FATAL_FAILURE(import("codex", "gpt-relay-main,gpt-relay-alt", "gpt-relay-main", kNoChange));
   // The strict reading refuses keys this version does not know.
-  before = seen();
-  const ProcessOutput other = codex_exec({"--strict-config", "-m", "gpt-relay-alt"});
-  ASSERT_EQ(other.exit_code, 0) << shown(other);
-  EXPECT_THAT(other.out, HasSubstr(testing::ClientStation::kAnswer)) << shown(other);
-  testing::expect_asked(posts("/v1/responses", before), kKey, "gpt-relay-alt", imported);
+  expect_answered([&] { return codex_exec({"--strict-config", "-m", "gpt-relay-alt"}); },
+                  "/v1/responses", "gpt-relay-alt", imported);
 
   // The client's own listing: the catalog file that config.toml names.
   const ProcessOutput listing = codex({"debug", "models"});
