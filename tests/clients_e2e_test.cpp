@@ -41,7 +41,11 @@ constexpr const char* kModifiedSinceImport = "导入后的配置有新改动。�
 constexpr const char* kTimeLimitSeconds = "240";
 constexpr const char* kRestoredTimeLimitSeconds = "40";
 
-std::string claude_program() { return testing::clients_file("node_modules/.bin/claude"); }
+// The platform package's binary: what `claude` runs once the wrapper's install
+// script has copied it into place (scripts/bootstrap runs no such script).
+std::string claude_program() {
+  return testing::clients_file("node_modules/@anthropic-ai/claude-code-linux-x64/claude");
+}
 std::string codex_program() { return testing::clients_file("node_modules/.bin/codex"); }
 
 std::string masked(const std::string& text) { return testing::masked(text, kKey); }
