@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tarvox::shell {
@@ -17,8 +18,12 @@ Result<std::filesystem::path> program_folder() {
   return self.parent_path();
 }
 
+// The loader's reason usually starts with the file's path, already named.
 std::string unloadable(const std::filesystem::path& module, const char* reason) {
-  return "无法加载窗口组件 " + module.string() + "（" + (reason != nullptr ? reason : "") +
+  std::string_view why = reason != nullptr ? reason : "";
+  const std::string named = module.string() + ": ";
+  if (why.starts_with(named)) why.remove_prefix(named.size());
+  return "无法加载窗口组件 " + module.string() + "（" + std::string(why) +
          "），暂时无法打开窗口，请重新安装 Tarvox Connect。";
 }
 
