@@ -33,8 +33,12 @@ Result<const WindowModule*> load_window_module() {
   auto folder = program_folder();
   if (!folder) return fail(folder.error());
   const std::filesystem::path module = *folder / kWindowModuleFile;
-  // Loaded for good: the window runs until the process ends.
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Loaded for good: the window runs until the process ends. The toolkit's
+  // libraries are bound as their functions are first called (the module's
+  // own references are bound at once where it is linked with -z now): most
+  // of their functions are never called, and resolving every one up front
+  // cost tens of millions of instructions.
+  void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) return fail(unloadable(module, dlerror()));
   const auto entry = reinterpret_cast<WindowModuleEntry>(dlsym(handle, kWindowModuleEntry));
   if (entry == nullptr) return fail(unloadable(module, dlerror()));
