@@ -40,8 +40,9 @@ class WindowTest : public ::testing::Test {
     std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CACHE_HOME=" + home.at(".cache"),
                                     "PATH=/usr/bin:/bin", "NO_AT_BRIDGE=1"};
     // Sanitizer builds run the program instrumented too; toolkit libraries
-    // keep some memory until exit (ignored by other builds).
-    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TARVOX_LSAN_SUPPRESSIONS);
+    // keep some memory until exit; the scan of thread-local storage is off (see
+    // window/lsan.supp). Ignored by other builds.
+    env.push_back("LSAN_OPTIONS=use_tls=0:print_suppressions=0:suppressions=" TARVOX_LSAN_SUPPRESSIONS);
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
