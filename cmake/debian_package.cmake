@@ -29,7 +29,17 @@ tarvox_gzipped(${TARVOX_PACKAGING_DIR}/tarvox-connect.1 TARVOX_MANUAL_PAGE)
 tarvox_gzipped(${TARVOX_PACKAGING_DIR}/changelog TARVOX_CHANGELOG)
 add_custom_target(tarvox_packaging_files ALL DEPENDS ${TARVOX_MANUAL_PAGE} ${TARVOX_CHANGELOG})
 
-install(TARGETS tarvox-connect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program and its window module side by side in the package's own folder,
+# where the program looks for the module; the command is a link to it. Not
+# under /usr/lib: CPack takes any shared object one folder below it for a
+# public library and has the package run ldconfig on install and removal.
+install(TARGETS tarvox-connect RUNTIME DESTINATION libexec/tarvox-connect)
+install(TARGETS tarvox-connect-window LIBRARY DESTINATION libexec/tarvox-connect
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+file(CREATE_LINK ../libexec/tarvox-connect/tarvox-connect
+  ${CMAKE_BINARY_DIR}/packaging/tarvox-connect SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvox-connect DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TARVOX_PACKAGING_DIR}/${TARVOX_APPLICATION_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TARVOX_PACKAGING_DIR}/${TARVOX_APPLICATION_ID}.metainfo.xml

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/window_module.h"
 #include "support/fake_station.h"
 #include "support/process.h"
 #include "support/temp_home.h"
@@ -39,8 +40,9 @@ class WindowTest : public ::testing::Test {
     std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CACHE_HOME=" + home.at(".cache"),
                                     "PATH=/usr/bin:/bin", "NO_AT_BRIDGE=1"};
     // Sanitizer builds run the program instrumented too; toolkit libraries
-    // keep some memory until exit (ignored by other builds).
-    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TARVOX_LSAN_SUPPRESSIONS);
+    // keep some memory until exit; the scan of thread-local storage is off (see
+    // window/lsan.supp). Ignored by other builds.
+    env.push_back("LSAN_OPTIONS=use_tls=0:print_suppressions=0:suppressions=" TARVOX_LSAN_SUPPRESSIONS);
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
@@ -75,6 +77,48 @@ TEST_F(WindowTest, WithoutADisplayStartUpEndsBeforeAnythingElse) {
             "没有可用的图形显示，暂时无法打开窗口，请在桌面会话中重新打开 Tarvox Connect。\n");
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(testing::list_dir(home.path()).empty());
+}
+
+// The window module is looked for beside the program's real file only, and a
+// program that cannot load it says so before anything else, display or not.
+TEST_F(WindowTest, TheWindowModuleComesFromBesideTheProgramsOwnFile) {
+  namespace fs = std::filesystem;
+  const std::string folder = home.at("program");
+  const std::string module = folder + "/tarvox-connect-window.so";
+  const std::string unloadable = "无法加载窗口组件 " + module + "（";
+  const std::string reinstall = "），暂时无法打开窗口，请重新安装 Tarvox Connect。\n";
+  const std::string no_display = std::string(shell::kNoDisplay) + "\n";
+  struct Case {
+    const char* name;
+    std::function<void()> place;  // puts a program (and maybe a module) into `folder`
+    std::string error_start;
+    std::string error_end;
+  };
+  const std::vector<Case> cases = {
+      {"a copy of the program alone",
+       [&] { fs::copy_file(TARVOX_BINARY, folder + "/tarvox-connect"); }, unloadable, reinstall},
+      {"a module that is no library",
+       [&] {
+         fs::copy_file(TARVOX_BINARY, folder + "/tarvox-connect");
+         testing::write_file(module, "not a library");
+       },
+       unloadable, reinstall},
+      {"a link to the program, which has its module",
+       [&] { fs::create_symlink(TARVOX_BINARY, folder + "/tarvox-connect"); },
+       no_display, no_display},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    c.place();
+    const ProcessOutput result =
+        testing::run_process({folder + "/tarvox-connect"}, environment({"CODEX_HOME=relative"}), "");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.starts_with(c.error_start)) << result.err;
+    EXPECT_TRUE(result.err.ends_with(c.error_end)) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
 }
 
 TEST_F(WindowTest, ALocationErrorIsShownInADialogAndNoWindowOpens) {

@@ -1,16 +1,18 @@
 // Entry point of the Linux program: the window without arguments, otherwise
 // the bridge, a subcommand or an option.
 
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
 #include "app/app_state.h"
 #include "app/commands.h"
 #include "platform/platform.h"
+#include "shell/bridge_protocol.h"
 #include "shell/fatal_error.h"
-#include "shell/gtk/error_dialog.h"
-#include "shell/gtk/window.h"
 #include "shell/program_commands.h"
+#include "shell/window_loader.h"
+#include "shell/worker_pool.h"
 #include "storage/locations.h"
 
 namespace {
@@ -26,17 +28,30 @@ constexpr std::string_view kUsage =
     "  --help       显示本说明。\n";
 
 // The display is the window's runtime: without one nothing can be shown, not
-// even the dialog of a later start-up error, so it is checked first.
-int run_window(tarvox::shell::gtk::WindowOptions options) {
-  namespace gtk = tarvox::shell::gtk;
-  if (!gtk::open_display()) tarvox::shell::fatal_error(gtk::kNoDisplay);
+// even the dialog of a later start-up error, so it is checked first, once the
+// window module that talks to it is loaded.
+int run_window(tarvox::shell::WindowOptions options) {
+  namespace shell = tarvox::shell;
+  auto window = shell::load_window_module();
+  if (!window) shell::fatal_error(window.error());
+  const shell::WindowModule& module = **window;
+  if (!module.open_display()) shell::fatal_error(shell::kNoDisplay);
   tarvox::platform::SystemPlatform os;
   auto locations = tarvox::resolve_locations(os);
-  if (!locations) tarvox::shell::fatal_error(locations.error(), gtk::show_error_dialog);
+  if (!locations) shell::fatal_error(locations.error(), module.show_error_dialog);
   tarvox::app::AppState state(std::move(*locations), os);
   tarvox::app::CommandTable table;
   tarvox::app::register_commands(table);
-  gtk::run_window(state, table, options);
+  shell::WorkerPool workers(shell::kBridgeWorkerThreads);
+  module.run_window(
+      [&](std::string_view request, shell::Answer answer) {
+        shell::handle_request(state, table, workers, request, answer);
+      },
+      options);
+  // A catalog request or a client probe may still be waiting, for up to its
+  // time limit. Neither writes anything, and the window is gone: end now
+  // rather than linger without a window.
+  if (!workers.idle()) std::quick_exit(0);
   return 0;
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "shell/bridge_protocol.h"
 #include "shell/page_url.h"
 
 namespace tarvox::shell::gtk {
@@ -74,9 +73,6 @@ void on_main_thread(std::function<void()> task) {
 
 }  // namespace
 
-InvokeBridge::InvokeBridge(app::AppState& state, const app::CommandTable& table)
-    : state_(state), table_(table), workers_(kBridgeWorkerThreads) {}
-
 void InvokeBridge::attach(WebKitUserContentManager* manager) {
   const std::string page_urls = std::string(kPageRoot) + "*";
   const char* const allowed[] = {page_urls.c_str(), nullptr};
@@ -108,7 +104,7 @@ void InvokeBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     g_free(text);
   }
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-  handle_request(state_, table_, workers_, request, [pending](std::string answer) {
+  requests_(request, [pending](std::string answer) {
     on_main_thread([pending, answer = std::move(answer)] { pending->send(answer); });
   });
 }

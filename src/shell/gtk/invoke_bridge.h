@@ -6,15 +6,13 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "shell/worker_pool.h"
+#include "shell/window_module.h"
 
 namespace tarvox::shell::gtk {
 
 class InvokeBridge {
  public:
-  InvokeBridge(app::AppState& state, const app::CommandTable& table);
+  explicit InvokeBridge(const PageRequestHandler& requests) : requests_(requests) {}
   InvokeBridge(const InvokeBridge&) = delete;
   InvokeBridge& operator=(const InvokeBridge&) = delete;
 
@@ -22,17 +20,12 @@ class InvokeBridge {
   // and receives its calls.
   void attach(WebKitUserContentManager* manager);
 
-  // No asynchronous command is queued or running.
-  bool idle() const { return workers_.idle(); }
-
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
   void handle(JSCValue* message, WebKitScriptMessageReply* reply);
 
-  app::AppState& state_;
-  const app::CommandTable& table_;
-  WorkerPool workers_;
+  const PageRequestHandler& requests_;
 };
 
 }  // namespace tarvox::shell::gtk

@@ -3,8 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
-
 #include "shell/gtk/automation.h"
 #include "shell/gtk/invoke_bridge.h"
 #include "shell/gtk/page_scheme.h"
@@ -112,8 +110,8 @@ bool open_display() {
   return gtk_init_check(nullptr, nullptr) != FALSE;
 }
 
-void run_window(app::AppState& state, const app::CommandTable& table, WindowOptions options) {
-  InvokeBridge bridge(state, table);
+void run_window(const PageRequestHandler& requests, WindowOptions options) {
+  InvokeBridge bridge(requests);
   WebKitWebContext* context = new_web_context();
   GtkWidget* view = new_page_view(context, bridge, options.automation);
   if (options.automation) allow_automation(context, WEBKIT_WEB_VIEW(view));
@@ -122,10 +120,6 @@ void run_window(app::AppState& state, const app::CommandTable& table, WindowOpti
   gtk_widget_show_all(window);
   gtk_main();
   g_object_unref(context);
-  // A catalog request or a client probe may still be waiting, for up to its
-  // time limit. Neither writes anything, and the window is gone: end now
-  // rather than linger without a window.
-  if (!bridge.idle()) std::quick_exit(0);
 }
 
 }  // namespace tarvox::shell::gtk
