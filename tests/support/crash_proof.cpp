@@ -41,30 +41,6 @@ Snapshot client_files(const TempHome& home, const ConfigLocations& locations) {
   return files;
 }
 
-// The paths whose bytes are neither as in `first` nor as in `second` (an
-// absent file counts as a state of its own). Only names, never contents.
-std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
-                                    const Snapshot& second) {
-  std::set<std::string> paths;
-  for (const Snapshot* snapshot : {&now, &first, &second}) {
-    for (const auto& [path, bytes] : *snapshot) paths.insert(path);
-  }
-  const auto state = [](const Snapshot& snapshot, const std::string& path) {
-    const auto found = snapshot.find(path);
-    return found == snapshot.end() ? std::optional<std::string>() : found->second;
-  };
-  std::vector<std::string> wrong;
-  for (const std::string& path : paths) {
-    const auto current = state(now, path);
-    if (current != state(first, path) && current != state(second, path)) wrong.push_back(path);
-  }
-  return wrong;
-}
-
-std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected) {
-  return in_neither(now, expected, expected);
-}
-
 ImportPlan plan_for(Client client) {
   ImportPlan plan;
   plan.api_key = kKey;
@@ -81,14 +57,6 @@ ImportPlan plan_for(Client client) {
 Status import_into(FaultPlatform& os, const World& world, Client client) {
   auto imported = run_import(os, world.locations, plan_for(client));
   if (!imported) return fail(std::move(imported.error()));
-  return {};
-}
-
-Status restore_in(FaultPlatform& os, const World& world, Client client) {
-  auto preview = restore::preview_restore(os, world.locations, client);
-  if (!preview) return fail(std::move(preview.error()));
-  auto restored = restore::restore_client(os, world.locations, client, preview->review_id, true);
-  if (!restored) return fail(std::move(restored.error()));
   return {};
 }
 
@@ -114,6 +82,32 @@ const std::string kDesktopConfig = "{\n  \"preferences\": {\"menuBarEnabled\": t
 
 }  // namespace
 
+std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
+                                    const Snapshot& second) {
+  std::set<std::string> paths;
+  for (const Snapshot* snapshot : {&now, &first, &second}) {
+    for (const auto& [path, bytes] : *snapshot) paths.insert(path);
+  }
+  const auto state = [](const Snapshot& snapshot, const std::string& path) {
+    const auto found = snapshot.find(path);
+    return found == snapshot.end() ? std::optional<std::string>() : found->second;
+  };
+  std::vector<std::string> wrong;
+  for (const std::string& path : paths) {
+    const auto current = state(now, path);
+    if (current != state(first, path) && current != state(second, path)) wrong.push_back(path);
+  }
+  return wrong;
+}
+
+std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected) {
+  return in_neither(now, expected, expected);
+}
+
+bool is_temporary_name(const std::string& name) {
+  return name.size() == 10 && name.starts_with(".tmp");
+}
+
 std::vector<Scenario> crash_proof_scenarios() {
   return {
       Scenario{"Claude", Client::Claude, {{FileKind::ClaudeSettings, kClaudeSettings}}},
@@ -137,9 +131,6 @@ World::World(const Scenario& scenario) {
 
 Snapshot World::files() const { return client_files(home, locations); }
 
-bool is_temporary_name(const std::string& name) {
-  return name.size() == 10 && name.starts_with(".tmp");
-}
 
 std::vector<std::string> temporary_files(const TempHome& home) {
   std::vector<std::string> found;
@@ -155,6 +146,15 @@ const Operation kNothing = [](FaultPlatform&, const World&) { return Status{}; }
 
 Operation import_of(Client client) {
   return [client](FaultPlatform& os, const World& world) { return import_into(os, world, client); };
+}
+
+Status restore_in(FaultPlatform& os, const World& world, Client client, bool overwrite_modified) {
+  auto preview = restore::preview_restore(os, world.locations, client);
+  if (!preview) return fail(std::move(preview.error()));
+  auto restored = restore::restore_client(os, world.locations, client, preview->review_id,
+                                          overwrite_modified);
+  if (!restored) return fail(std::move(restored.error()));
+  return {};
 }
 
 Operation restore_of(Client client) {

@@ -44,6 +44,12 @@ struct World {
   ConfigLocations locations = home.locations();
 };
 
+// The paths whose bytes are neither as in `first` nor as in `second` (an
+// absent file counts as a state of its own). Only names, never contents.
+std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
+                                    const Snapshot& second);
+std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected);
+
 bool is_temporary_name(const std::string& name);
 std::vector<std::string> temporary_files(const TempHome& home);
 
@@ -52,6 +58,9 @@ using Operation = std::function<Status(FaultPlatform& os, const World& world)>;
 extern const Operation kNothing;
 Operation import_of(Client client);
 Operation restore_of(Client client);
+// A restore of what its preview shows, as the restore dialog does it.
+Status restore_in(FaultPlatform& os, const World& world, Client client,
+                  bool overwrite_modified = true);
 
 class CrashProof : public ::testing::TestWithParam<Scenario> {
  protected:
