@@ -328,6 +328,25 @@ TEST_F(GuardedIoTest, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
   }
 }
 
+// A new directory or a rename whose flush failed (an I/O error, a full disk)
+// may not survive a power cut: that is a failed write, never passed over.
+TEST_F(GuardedIoTest, FailedFlushOfADirectoryIsAFailedWrite) {
+  const std::string path = at("d/settings.json");
+  {
+    FaultPlatform failing(home.path());
+    failing.fail_after(Op::CreateDirectories);
+    const auto made = write_config(failing, path, "new");
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), "无法创建 " + at("d") + "。");
+  }
+  FaultPlatform failing(home.path());
+  failing.fail_after(Op::ReplaceFile);
+  const auto written = write_config(failing, path, "new");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "无法将 " + path + " 写入磁盘。");
+  EXPECT_EQ(list_dir(at("d")), std::vector<std::string>{"settings.json"});
+}
+
 TEST_F(GuardedIoTest, FailedDeletionOfTheTemporaryFileIsTriedAgain) {
   const std::string path = at("settings.json");
   write_file(path, "old");

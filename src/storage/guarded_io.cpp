@@ -118,6 +118,9 @@ Status write_config(platform::Platform& os, const std::string& path, const std::
   // against the programs that own it.
   temporary->file.reset();
   if (!os.replace_file(temporary->path, path)) {
+    // Renamed but not made durable (the flush of the directory failed): the
+    // disk may or may not keep the new text, which is no successful write.
+    if (!path_exists(os, temporary->path)) return fail("无法将 " + display(path) + " 写入磁盘。");
     discard(os, *temporary);
     return fail("无法替换 " + display(path) + "，请关闭占用文件的程序后重试。");
   }

@@ -6,6 +6,14 @@
 
 namespace tarvox::testing {
 
+namespace {
+
+DiskOp flush_of_parent(const std::string& path) {
+  return {DiskOp::Kind::FlushDirectory, *platform::parent(path), {}, -1, {}};
+}
+
+}  // namespace
+
 class RecordingPlatform::File : public platform::OpenFile {
  public:
   File(RecordingPlatform& owner, std::unique_ptr<platform::OpenFile> inner, int id)
@@ -64,6 +72,8 @@ bool RecordingPlatform::create_directories(const std::string& path) {
   for (const std::string& directory : missing) {
     record({DiskOp::Kind::MakeDirectory, directory, {}, -1, {}});
   }
+  // The platform makes the new names durable, each in the directory above.
+  for (const std::string& directory : missing) record(flush_of_parent(directory));
   return true;
 }
 
@@ -92,7 +102,7 @@ bool RecordingPlatform::replace_file(const std::string& from, const std::string&
   files_[to] = id;
   ops_.push_back({DiskOp::Kind::Rename, from, to, id, {}});
   // The platform promises a durable rename: it flushes the directory.
-  ops_.push_back({DiskOp::Kind::FlushDirectory, *platform::parent(to), {}, -1, {}});
+  ops_.push_back(flush_of_parent(to));
   return true;
 }
 
@@ -101,6 +111,8 @@ bool RecordingPlatform::remove_file(const std::string& path) {
   const std::lock_guard guard(log_mutex_);
   files_.erase(path);
   ops_.push_back({DiskOp::Kind::Unlink, path, {}, -1, {}});
+  // Deletions are as durable as renames.
+  ops_.push_back(flush_of_parent(path));
   return true;
 }
 
