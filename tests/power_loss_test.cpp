@@ -264,7 +264,7 @@ class PowerLoss : public ::testing::TestWithParam<Case> {
   std::vector<testing::DiskOp> ops_;
 };
 
-TEST_P(PowerLoss, DISABLED_EveryCrashStateRecovers) {
+TEST_P(PowerLoss, EveryCrashStateRecovers) {
   ASSERT_NO_FATAL_FAILURE(record_operation());
   const auto started = std::chrono::steady_clock::now();
   const auto generated = testing::crash_states(world_.home.path(), before_, ops_);

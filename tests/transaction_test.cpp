@@ -301,7 +301,7 @@ TEST_F(ApplyChanges, RollbackRefusedWhenAnotherProgramRewroteAWrittenFile) {
 // file was written and flushed: an edit in between is caught and kept.
 TEST_F(ApplyChanges, EditWhileTheTemporaryFileIsWrittenIsNotOverwritten) {
   const std::string edited = "{\"model\": \"someone else\"}";
-  const std::string settings_temporaries = platform::join(locations.claude_dir, ".tmp");
+  const std::string settings_temporaries = platform::join(locations.claude_dir, ".tarvox-");
   os.after_create = [&](const std::string& created) {
     if (created.starts_with(settings_temporaries)) put(FileKind::ClaudeSettings, edited);
   };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "storage/temporary_files.h"
 #include "util/utf8.h"
 
 namespace tarvox {
@@ -13,21 +14,11 @@ using platform::display;
 
 // Name draws for one temporary file, collisions included.
 constexpr int kTemporaryNameAttempts = 65'536;
-constexpr std::string_view kNameAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 struct TemporaryFile {
   std::string path;
   std::unique_ptr<platform::OpenFile> file;
 };
-
-std::string temporary_name(platform::Platform& os) {
-  std::string name = ".tmp";
-  for (int i = 0; i < 6; ++i) {
-    name += kNameAlphabet[os.random_below(static_cast<std::uint32_t>(kNameAlphabet.size()))];
-  }
-  return name;
-}
 
 Result<TemporaryFile> create_temporary(platform::Platform& os, const std::string& directory) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {

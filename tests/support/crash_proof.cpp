@@ -8,6 +8,7 @@
 #include "import/run_import.h"
 #include "restore/restore_client.h"
 #include "restore/restore_preview.h"
+#include "storage/temporary_files.h"
 
 namespace tarvox::testing {
 namespace {
@@ -30,7 +31,9 @@ Snapshot client_files(const TempHome& home, const ConfigLocations& locations) {
       it.disable_recursion_pending();
       continue;
     }
-    if (!it->is_regular_file() || is_temporary_name(from_native(it->path().filename()))) continue;
+    if (!it->is_regular_file() || is_temporary_name(from_native(it->path().filename()))) {
+      continue;
+    }
     std::string bytes = read_file(from_native(it->path())).value();
     for (auto at = bytes.find(home.path()); at != std::string::npos;
          at = bytes.find(home.path(), at)) {
@@ -102,10 +105,6 @@ std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
 
 std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected) {
   return in_neither(now, expected, expected);
-}
-
-bool is_temporary_name(const std::string& name) {
-  return name.size() == 10 && name.starts_with(".tmp");
 }
 
 std::vector<Scenario> crash_proof_scenarios() {

@@ -50,7 +50,6 @@ std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
                                     const Snapshot& second);
 std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected);
 
-bool is_temporary_name(const std::string& name);
 std::vector<std::string> temporary_files(const TempHome& home);
 
 using Operation = std::function<Status(FaultPlatform& os, const World& world)>;
