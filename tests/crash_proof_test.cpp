@@ -37,13 +37,15 @@ class FailingStep : public CrashProof {
   // deletion), that change carried out but not made durable: the operation
   // must not report success.
   void fail_each_flush(const testing::Operation& prepare, const testing::Operation& operation) {
-    each_step(prepare, operation, [&](World& world, Op op, int n) {
-      if (op != Op::CreateDirectories && op != Op::ReplaceFile && op != Op::RemoveFile) return;
-      FaultPlatform os;
-      os.fail_after(op, testing::nth_call(n));
-      EXPECT_FALSE(operation(os, world));
-      EXPECT_EQ(testing::temporary_files(world.home), std::vector<std::string>{});
-    });
+    each_step(
+        prepare, operation,
+        [&](World& world, Op op, int n) {
+          FaultPlatform os;
+          os.fail_after(op, testing::nth_call(n));
+          EXPECT_FALSE(operation(os, world));
+          EXPECT_EQ(testing::temporary_files(world.home), std::vector<std::string>{});
+        },
+        {Op::CreateDirectories, Op::ReplaceFile, Op::RemoveFile});
   }
 };
 

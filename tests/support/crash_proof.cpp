@@ -1,5 +1,6 @@
 #include "support/crash_proof.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -161,9 +162,10 @@ Operation restore_of(Client client) {
 }
 
 void CrashProof::each_step(const Operation& prepare, const Operation& operation,
-                           const Disturbance& disturb) {
+                           const Disturbance& disturb, const std::vector<Op>& only) {
   const auto [before, after] = both_ends(prepare, operation);
   for (const auto& [op, count] : step_counts(GetParam(), prepare, operation)) {
+    if (!only.empty() && std::find(only.begin(), only.end(), op) == only.end()) continue;
     for (std::size_t n = 1; n <= count; ++n) {
       SCOPED_TRACE("step " + std::to_string(static_cast<int>(op)) + " #" + std::to_string(n));
       World world(GetParam());

@@ -69,7 +69,9 @@ class CrashProof : public ::testing::TestWithParam<Scenario> {
   // For every write-side step of an undisturbed run: a fresh home brought by
   // `prepare` to the state `operation` starts from, `disturb` running the
   // operation with that step hit, then the checks.
-  void each_step(const Operation& prepare, const Operation& operation, const Disturbance& disturb);
+  // `only`: those steps alone; every write-side step when empty.
+  void each_step(const Operation& prepare, const Operation& operation, const Disturbance& disturb,
+                 const std::vector<Op>& only = {});
 
  private:
   // The client files before `prepare` and after `operation`.
