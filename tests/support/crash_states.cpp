@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <set>
 #include <variant>
 
 #include "platform/paths.h"
