@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "storage/temporary_files.h"
 #include "support/disk_fixtures.h"
 #include "support/fault_platform.h"
 #include "support/temp_home.h"
@@ -22,14 +23,6 @@ using testing::list_dir;
 using testing::Op;
 using testing::TempHome;
 using testing::write_file;
-
-bool is_temp_name(const std::string& name) {
-  const auto alphanumeric = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  };
-  return name.size() == 10 && name.rfind(".tmp", 0) == 0 &&
-         std::all_of(name.begin() + 4, name.end(), alphanumeric);
-}
 
 std::string link_message(const std::string& path) {
   return path + " 是符号链接，首版不会修改它。";
@@ -244,7 +237,7 @@ TEST_F(GuardedIoTest, WriteFlushesTheTemporaryFileBeforeReplacing) {
   ASSERT_EQ(steps.size(), 4u);
   const std::string temporary = steps[0].path;
   EXPECT_EQ(platform::parent(temporary), home.path());
-  EXPECT_TRUE(is_temp_name(testing::native_path(temporary).filename().string())) << temporary;
+  EXPECT_TRUE(is_temporary_name(testing::native_path(temporary).filename().string())) << temporary;
   const std::vector<testing::Call> expected = {{Op::CreateExclusive, temporary},
                                                {Op::WriteAll, temporary},
                                                {Op::Flush, temporary},
@@ -297,7 +290,7 @@ TEST_F(GuardedIoTest, GivesUpAfter65536TakenNames) {
   const auto attempts = os.calls_of(Op::CreateExclusive);
   EXPECT_EQ(attempts.size(), 65'536u);
   EXPECT_TRUE(std::all_of(attempts.begin(), attempts.end(), [](const testing::Call& call) {
-    return is_temp_name(testing::native_path(call.path).filename().string());
+    return is_temporary_name(testing::native_path(call.path).filename().string());
   }));
   EXPECT_EQ(testing::read_file(at("settings.json")), "old");
 }
@@ -326,6 +319,25 @@ TEST_F(GuardedIoTest, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(testing::read_file(path), "old");
     EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
   }
+}
+
+// A new directory or a rename whose flush failed (an I/O error, a full disk)
+// may not survive a power cut: that is a failed write, never passed over.
+TEST_F(GuardedIoTest, FailedFlushOfADirectoryIsAFailedWrite) {
+  const std::string path = at("d/settings.json");
+  {
+    FaultPlatform failing(home.path());
+    failing.fail_after(Op::CreateDirectories);
+    const auto made = write_config(failing, path, "new");
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), "无法创建 " + at("d") + "。");
+  }
+  FaultPlatform failing(home.path());
+  failing.fail_after(Op::ReplaceFile);
+  const auto written = write_config(failing, path, "new");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "无法将 " + path + " 写入磁盘。");
+  EXPECT_EQ(list_dir(at("d")), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(GuardedIoTest, FailedDeletionOfTheTemporaryFileIsTriedAgain) {

@@ -252,6 +252,18 @@ TEST_F(ApplyChanges, PendingRecordWriteFailureChangesNoClientFile) {
   EXPECT_TRUE(app_files().empty());
 }
 
+// The rename happened but the flush of its directory failed: the import must
+// not report success, and rolls back.
+TEST_F(ApplyChanges, FailedFlushOfADirectoryIsNoSuccess) {
+  const std::string settings = path(FileKind::ClaudeSettings);
+  os.fail_after(Op::ReplaceFile, testing::nth_call(1, testing::path_is(settings)));
+  const auto result = apply_changes(os, locations, Client::Claude, settings_import());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "无法将 " + settings + " 写入磁盘。" + kRolledBack);
+  EXPECT_TRUE(holds(FileKind::ClaudeSettings, kSettingsBefore));
+  EXPECT_TRUE(app_files().empty());
+}
+
 TEST_F(ApplyChanges, FailedSecondWriteRollsBackTheFirst) {
   const Backup earlier{
       1, "codex", 1, {Entry{FileKind::CodexConfig, path(FileKind::CodexConfig), "older", "h"}}};
@@ -289,7 +301,7 @@ TEST_F(ApplyChanges, RollbackRefusedWhenAnotherProgramRewroteAWrittenFile) {
 // file was written and flushed: an edit in between is caught and kept.
 TEST_F(ApplyChanges, EditWhileTheTemporaryFileIsWrittenIsNotOverwritten) {
   const std::string edited = "{\"model\": \"someone else\"}";
-  const std::string settings_temporaries = platform::join(locations.claude_dir, ".tmp");
+  const std::string settings_temporaries = platform::join(locations.claude_dir, ".tarvox-");
   os.after_create = [&](const std::string& created) {
     if (created.starts_with(settings_temporaries)) put(FileKind::ClaudeSettings, edited);
   };

@@ -13,8 +13,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCL
 file(GLOB TARVOX_WINDOWS_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/support/*.cpp)
 set(TARVOX_TEST_SUPPORT_SOURCES
-  support/conformance_suite.cpp support/crash_proof.cpp support/disk_fixtures_windows.cpp
-  support/fault_platform.cpp support/hook_platform.cpp support/restore_home.cpp
+  support/conformance_suite.cpp support/crash_proof.cpp support/crash_states.cpp
+  support/disk_fixtures_windows.cpp support/fault_platform.cpp support/hook_platform.cpp
+  support/recording_platform.cpp support/restore_home.cpp
   support/stub_program_windows.cpp support/temp_home.cpp ${TARVOX_WINDOWS_TEST_SUPPORT_SOURCES})
 add_library(tarvox_test_support STATIC ${TARVOX_TEST_SUPPORT_SOURCES})
 target_include_directories(tarvox_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "storage/backup_store.h"
 #include "storage/guarded_io.h"
+#include "storage/write_lock.h"
 
 namespace tarvox::app {
 namespace {
@@ -15,6 +16,14 @@ constexpr const char* kStatusFailed = "无法检查客户端状态。";
 constexpr std::array<Client, 5> kStatusOrder = {Client::CodexDesktop, Client::Codex,
                                                 Client::ClaudeDesktop, Client::Claude,
                                                 Client::ClaudeVscode};
+
+// Temporary files that a crashed writer left may hold a key; the status,
+// which the page asks for first, has them removed while no write of ours is
+// under way (the write lock is free). It never makes the program's folder for
+// that.
+void clear_stale_temporaries(platform::Platform& os, const ConfigLocations& locations) {
+  if (path_exists(os, locations.app_dir)) (void)acquire_write_lock(os, locations);
+}
 
 ClientStatus status_of(platform::Platform& os, const ConfigLocations& locations, Client client) {
   const std::string path = path_of(locations, primary_file(client));
@@ -33,6 +42,7 @@ ClientStatus status_of(platform::Platform& os, const ConfigLocations& locations,
 Reply app_status(AppState& state) {
   const ConfigLocations locations = state.locations();
   try {
+    clear_stale_temporaries(state.os(), locations);
     StatusResult result;
     for (const Client client : kStatusOrder) {
       result.clients.push_back(status_of(state.os(), locations, client));

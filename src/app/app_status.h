@@ -1,6 +1,7 @@
 #pragma once
 // The app_status command: for each client, its configuration file, its backup
-// state and what detection finds. Read-only; never takes the busy gate.
+// state and what detection finds. It changes nothing but the temporary files a
+// crash left (removed while the write lock is free); never takes the busy gate.
 
 #include "app/app_state.h"
 #include "app/commands.h"

@@ -97,7 +97,7 @@ class Platform {
   virtual bool is_link(const std::string& path) = 0;
   // Metadata of the path, following links. `error` (may be null) says why none.
   virtual std::optional<Metadata> metadata(const std::string& path, MetadataError* error) = 0;
-  // Creates the directory and every missing parent (new ones private to the user).
+  // Creates the directory and its missing parents (private to the user), durably.
   virtual bool create_directories(const std::string& path) = 0;
   // The file's bytes up to `limit` + 1 (so a caller can tell that it is longer
   // than `limit`), or none when it cannot be read: no access, or anything but a
@@ -110,10 +110,10 @@ class Platform {
   // Opens (creating when missing, never truncating) a file for reading and writing.
   virtual std::unique_ptr<OpenFile> open_or_create(const std::string& path) = 0;
   // Moves `from` onto `to` in one step, replacing `to`, and makes the rename
-  // durable. Fails, changing nothing, when `to` is a file the user made
-  // read-only.
+  // durable (false when that fails). Fails, changing nothing, when `to` is a
+  // file the user made read-only. Durable: the name change survives a power cut.
   virtual bool replace_file(const std::string& from, const std::string& to) = 0;
-  virtual bool remove_file(const std::string& path) = 0;
+  virtual bool remove_file(const std::string& path) = 0;  // durably, like a rename
 
   // --- directories and programs
   // The names of a directory's entries in the order the system lists them;

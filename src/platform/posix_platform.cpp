@@ -96,19 +96,27 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// 0 when the directory exists afterwards, else why mkdir failed. An existing
-// directory counts as success: another writer may create it at the same moment.
-int make_directory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return 0;
+// 0 when the directory exists afterwards, else why mkdir failed; `made` tells
+// whether this call made it. An existing directory counts as success: another
+// writer may create it at the same moment.
+int make_directory(const std::string& path, bool& made) {
+  made = ::mkdir(path.c_str(), 0700) == 0;
+  if (made) return 0;
   const int failure = errno;
   return failure == EEXIST && is_directory(path) ? 0 : failure;
 }
 
-bool make_directories(const std::string& path) {
-  const int failure = make_directory(path);
-  if (failure != ENOENT) return failure == 0;
-  const auto above = posix_parent(path);
-  return above && make_directories(*above) && make_directory(path) == 0;
+// Appends the directories it makes to `made`, the outermost first.
+bool make_directories(const std::string& path, std::vector<std::string>& made) {
+  bool made_now = false;
+  int failure = make_directory(path, made_now);
+  if (failure == ENOENT) {
+    const auto above = posix_parent(path);
+    if (!above || !make_directories(*above, made)) return false;
+    failure = make_directory(path, made_now);
+  }
+  if (made_now) made.push_back(path);
+  return failure == 0;
 }
 
 bool is_regular_file(int fd) {
@@ -141,9 +149,28 @@ bool is_read_only_file(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
-void sync_directory(const std::string& directory) {
+// File systems that cannot flush a directory say so with these; any other
+// failure (EIO, ENOSPC, or no way to open the directory) means the names in it
+// may not be on the disk.
+bool flush_not_supported(int error) {
+  return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Puts the names made, renamed or removed in the directory on the disk: until
+// then a power cut can take them back.
+bool flush_directory(const std::string& directory) {
   const Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
+  if (!fd.valid()) return false;
+  int result = 0;
+  do {
+    result = ::fsync(fd.get());
+  } while (result < 0 && errno == EINTR);
+  return result == 0 || flush_not_supported(errno);
+}
+
+bool flush_parent(const std::string& path) {
+  const auto directory = posix_parent(path);
+  return directory && flush_directory(*directory);
 }
 
 }  // namespace
@@ -191,7 +218,13 @@ std::optional<Metadata> PosixPlatform::metadata(const std::string& path, Metadat
   return result;
 }
 
-bool PosixPlatform::create_directories(const std::string& path) { return make_directories(path); }
+bool PosixPlatform::create_directories(const std::string& path) {
+  std::vector<std::string> made;
+  if (!make_directories(path, made)) return false;
+  // A new directory's name lives in the one above it; what is later written
+  // into a directory whose name a power cut took back is lost with it.
+  return std::all_of(made.begin(), made.end(), flush_parent);
+}
 
 std::optional<std::string> PosixPlatform::read_file(const std::string& path, std::size_t limit) {
   // Opened without blocking, then checked on the same descriptor: a named pipe
@@ -216,17 +249,16 @@ std::unique_ptr<OpenFile> PosixPlatform::open_or_create(const std::string& path)
   return std::make_unique<PosixFile>(fd);
 }
 
+// A rename or deletion that may not survive a power cut has not reliably
+// happened: a failing flush is reported as a failure, never passed over.
 bool PosixPlatform::replace_file(const std::string& from, const std::string& to) {
   if (is_read_only_file(to)) return false;
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
-  // Once renamed, the target is replaced: a failing directory sync cannot undo
-  // that, so reporting failure would tell the caller the target is untouched
-  // when it is not.
-  if (const auto directory = posix_parent(to)) sync_directory(*directory);
-  return true;
+  return ::rename(from.c_str(), to.c_str()) == 0 && flush_parent(to);
 }
 
-bool PosixPlatform::remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool PosixPlatform::remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 && flush_parent(path);
+}
 
 std::int64_t PosixPlatform::wall_clock_ns() {
   struct timespec now {};

@@ -1,10 +1,14 @@
-// Directories on Windows: creation with every missing parent, and listing.
+// Directories on Windows: durable creation with every missing parent, and
+// listing.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/windows_flush.h"
 #include "platform/windows_handle.h"
 #include "platform/wtf8.h"
 
@@ -22,21 +26,29 @@ bool is_directory(const std::wstring& path) {
 }
 
 // ERROR_SUCCESS when the directory exists afterwards, else why creating it
-// failed. An existing directory counts as success: another writer may create
-// it at the same moment. New directories take the permissions their parent
-// passes on, which under the profile folder are the user's own.
-DWORD make_directory(const std::string& path) {
+// failed; `made` tells whether this call made it. An existing directory counts
+// as success: another writer may create it at the same moment. New
+// directories take the permissions their parent passes on, which under the
+// profile folder are the user's own.
+DWORD make_directory(const std::string& path, bool& made) {
   const std::wstring wide = to_utf16(path);
-  if (::CreateDirectoryW(wide.c_str(), nullptr)) return ERROR_SUCCESS;
+  made = ::CreateDirectoryW(wide.c_str(), nullptr) != 0;
+  if (made) return ERROR_SUCCESS;
   const DWORD failure = ::GetLastError();
   return failure == ERROR_ALREADY_EXISTS && is_directory(wide) ? ERROR_SUCCESS : failure;
 }
 
-bool make_directories(const std::string& path) {
-  const DWORD failure = make_directory(path);
-  if (failure != ERROR_PATH_NOT_FOUND) return failure == ERROR_SUCCESS;
-  const auto above = windows_parent(path);
-  return above && make_directories(*above) && make_directory(path) == ERROR_SUCCESS;
+// Appends the directories it makes to `made`, the outermost first.
+bool make_directories(const std::string& path, std::vector<std::string>& made) {
+  bool made_now = false;
+  DWORD failure = make_directory(path, made_now);
+  if (failure == ERROR_PATH_NOT_FOUND) {
+    const auto above = windows_parent(path);
+    if (!above || !make_directories(*above, made)) return false;
+    failure = make_directory(path, made_now);
+  }
+  if (made_now) made.push_back(path);
+  return failure == ERROR_SUCCESS;
 }
 
 bool is_self_or_parent(const wchar_t* name) {
@@ -45,7 +57,13 @@ bool is_self_or_parent(const wchar_t* name) {
 
 }  // namespace
 
-bool WindowsPlatform::create_directories(const std::string& path) { return make_directories(path); }
+bool WindowsPlatform::create_directories(const std::string& path) {
+  std::vector<std::string> made;
+  if (!make_directories(path, made)) return false;
+  // A new directory's name lives in the one above it; what is later written
+  // into a directory whose name a power cut took back is lost with it.
+  return std::all_of(made.begin(), made.end(), flush_parent);
+}
 
 std::optional<std::vector<std::string>> WindowsPlatform::list_directory(const std::string& path) {
   WIN32_FIND_DATAW entry{};

@@ -1,12 +1,14 @@
 // Files on Windows: attributes and reparse tags, guarded reads, exclusive
-// creation, byte-range locks and replace-by-rename.
+// creation, byte-range locks, replace-by-rename and durable deletion.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
 
+#include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/windows_flush.h"
 #include "platform/windows_handle.h"
 #include "platform/windows_time.h"
 #include "platform/wtf8.h"
@@ -120,6 +122,12 @@ std::optional<std::string> read_at_most(HANDLE file, std::size_t wanted) {
   return contents;
 }
 
+// File systems that cannot flush a directory answer with these.
+bool flush_not_supported(DWORD error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_PARAMETER;
+}
+
 // Windows itself refuses to replace a read-only file, but Wine replaces it;
 // asking first keeps the promise that a read-only target stays as it is.
 bool is_read_only_file(const std::wstring& path) {
@@ -129,6 +137,17 @@ bool is_read_only_file(const std::wstring& path) {
 }
 
 }  // namespace
+
+bool flush_parent(const std::string& path) {
+  const auto directory = windows_parent(path);
+  if (!directory) return false;
+  // A directory opened with backup semantics and write access is flushed like
+  // a file: the file system commits its pending metadata, names included.
+  const Handle handle = open_existing(to_utf16(*directory), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_FLAG_BACKUP_SEMANTICS);
+  if (!handle.valid()) return false;
+  return ::FlushFileBuffers(handle.get()) || flush_not_supported(::GetLastError());
+}
 
 bool WindowsPlatform::is_link(const std::string& path) {
   const std::wstring wide = to_utf16(path);
@@ -203,7 +222,7 @@ bool WindowsPlatform::replace_file(const std::string& from, const std::string& t
 }
 
 bool WindowsPlatform::remove_file(const std::string& path) {
-  return ::DeleteFileW(to_utf16(path).c_str()) != 0;
+  return ::DeleteFileW(to_utf16(path).c_str()) && flush_parent(path);
 }
 
 }  // namespace tarvox::platform

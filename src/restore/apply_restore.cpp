@@ -43,7 +43,9 @@ Status verification_pass(platform::Platform& os, const RestorePreview& preview) 
 }
 
 // Only the very record the preview read is removed: a newer import's record
-// must survive.
+// must survive. It goes last, after every deletion of the undo pass is on the
+// disk (the platform's deletions are durable), so that the record describes
+// the disk whenever the power goes.
 Status remove_record(platform::Platform& os, const RestorePreview& preview) {
   auto current = read_config(os, preview.record_file);
   if (!current) return fail(std::move(current.error()));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "storage/temporary_files.h"
 #include "util/utf8.h"
 
 namespace tarvox {
@@ -13,21 +14,11 @@ using platform::display;
 
 // Name draws for one temporary file, collisions included.
 constexpr int kTemporaryNameAttempts = 65'536;
-constexpr std::string_view kNameAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 struct TemporaryFile {
   std::string path;
   std::unique_ptr<platform::OpenFile> file;
 };
-
-std::string temporary_name(platform::Platform& os) {
-  std::string name = ".tmp";
-  for (int i = 0; i < 6; ++i) {
-    name += kNameAlphabet[os.random_below(static_cast<std::uint32_t>(kNameAlphabet.size()))];
-  }
-  return name;
-}
 
 Result<TemporaryFile> create_temporary(platform::Platform& os, const std::string& directory) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -118,6 +109,9 @@ Status write_config(platform::Platform& os, const std::string& path, const std::
   // against the programs that own it.
   temporary->file.reset();
   if (!os.replace_file(temporary->path, path)) {
+    // Renamed but not made durable (the flush of the directory failed): the
+    // disk may or may not keep the new text, which is no successful write.
+    if (!path_exists(os, temporary->path)) return fail("无法将 " + display(path) + " 写入磁盘。");
     discard(os, *temporary);
     return fail("无法替换 " + display(path) + "，请关闭占用文件的程序后重试。");
   }

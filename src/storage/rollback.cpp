@@ -38,6 +38,8 @@ Status check_all_restorable(platform::Platform& os, const ConfigLocations& locat
   return {};
 }
 
+// The platform's deletions are durable, so each file is gone for good before
+// the pending record, which still lists it, is removed last.
 Status remove(platform::Platform& os, const std::string& path) {
   if (os.remove_file(path)) return {};
   return fail("无法删除 " + platform::display(path) + "。");

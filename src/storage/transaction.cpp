@@ -154,6 +154,9 @@ Status commit(platform::Platform& os, const ConfigLocations& locations, Client c
   if (auto saved = save_backup(os, record_path(locations, client, false), texts); !saved) {
     return saved;
   }
+  // Removed durably, after the backup record: a pending record that a power
+  // cut brings back would make this finished import look interrupted, and the
+  // restore the user is then offered would undo it.
   if (!os.remove_file(record_path(locations, client, true))) return fail(kMarkerNotRemoved);
   return {};
 }

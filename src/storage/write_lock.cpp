@@ -1,6 +1,8 @@
 #include "storage/write_lock.h"
 
+#include "storage/backup_store.h"
 #include "storage/guarded_io.h"
+#include "storage/temporary_files.h"
 
 namespace tarvox {
 
@@ -13,6 +15,9 @@ Result<WriteLock> acquire_write_lock(platform::Platform& os, const ConfigLocatio
   auto file = os.open_or_create(path);
   if (!file) return fail("无法创建配置锁。");
   if (!file->try_lock_exclusive()) return fail("另一个导入操作正在进行，请稍后重试。");
+  // Every write of ours happens under this lock, so a temporary file of ours
+  // from before this moment belongs to a writer that is gone.
+  remove_stale_temporaries(os, locations, now_seconds(os));
   return WriteLock(std::move(file));
 }
 

@@ -1,5 +1,6 @@
 #include "support/crash_proof.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include "import/run_import.h"
 #include "restore/restore_client.h"
 #include "restore/restore_preview.h"
+#include "storage/temporary_files.h"
 
 namespace tarvox::testing {
 namespace {
@@ -30,7 +32,9 @@ Snapshot client_files(const TempHome& home, const ConfigLocations& locations) {
       it.disable_recursion_pending();
       continue;
     }
-    if (!it->is_regular_file() || is_temporary_name(from_native(it->path().filename()))) continue;
+    if (!it->is_regular_file() || is_temporary_name(from_native(it->path().filename()))) {
+      continue;
+    }
     std::string bytes = read_file(from_native(it->path())).value();
     for (auto at = bytes.find(home.path()); at != std::string::npos;
          at = bytes.find(home.path(), at)) {
@@ -39,30 +43,6 @@ Snapshot client_files(const TempHome& home, const ConfigLocations& locations) {
     files[from_native(fs::relative(it->path(), root))] = std::move(bytes);
   }
   return files;
-}
-
-// The paths whose bytes are neither as in `first` nor as in `second` (an
-// absent file counts as a state of its own). Only names, never contents.
-std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
-                                    const Snapshot& second) {
-  std::set<std::string> paths;
-  for (const Snapshot* snapshot : {&now, &first, &second}) {
-    for (const auto& [path, bytes] : *snapshot) paths.insert(path);
-  }
-  const auto state = [](const Snapshot& snapshot, const std::string& path) {
-    const auto found = snapshot.find(path);
-    return found == snapshot.end() ? std::optional<std::string>() : found->second;
-  };
-  std::vector<std::string> wrong;
-  for (const std::string& path : paths) {
-    const auto current = state(now, path);
-    if (current != state(first, path) && current != state(second, path)) wrong.push_back(path);
-  }
-  return wrong;
-}
-
-std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected) {
-  return in_neither(now, expected, expected);
 }
 
 ImportPlan plan_for(Client client) {
@@ -81,14 +61,6 @@ ImportPlan plan_for(Client client) {
 Status import_into(FaultPlatform& os, const World& world, Client client) {
   auto imported = run_import(os, world.locations, plan_for(client));
   if (!imported) return fail(std::move(imported.error()));
-  return {};
-}
-
-Status restore_in(FaultPlatform& os, const World& world, Client client) {
-  auto preview = restore::preview_restore(os, world.locations, client);
-  if (!preview) return fail(std::move(preview.error()));
-  auto restored = restore::restore_client(os, world.locations, client, preview->review_id, true);
-  if (!restored) return fail(std::move(restored.error()));
   return {};
 }
 
@@ -114,6 +86,28 @@ const std::string kDesktopConfig = "{\n  \"preferences\": {\"menuBarEnabled\": t
 
 }  // namespace
 
+std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
+                                    const Snapshot& second) {
+  std::set<std::string> paths;
+  for (const Snapshot* snapshot : {&now, &first, &second}) {
+    for (const auto& [path, bytes] : *snapshot) paths.insert(path);
+  }
+  const auto state = [](const Snapshot& snapshot, const std::string& path) {
+    const auto found = snapshot.find(path);
+    return found == snapshot.end() ? std::optional<std::string>() : found->second;
+  };
+  std::vector<std::string> wrong;
+  for (const std::string& path : paths) {
+    const auto current = state(now, path);
+    if (current != state(first, path) && current != state(second, path)) wrong.push_back(path);
+  }
+  return wrong;
+}
+
+std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected) {
+  return in_neither(now, expected, expected);
+}
+
 std::vector<Scenario> crash_proof_scenarios() {
   return {
       Scenario{"Claude", Client::Claude, {{FileKind::ClaudeSettings, kClaudeSettings}}},
@@ -137,9 +131,6 @@ World::World(const Scenario& scenario) {
 
 Snapshot World::files() const { return client_files(home, locations); }
 
-bool is_temporary_name(const std::string& name) {
-  return name.size() == 10 && name.starts_with(".tmp");
-}
 
 std::vector<std::string> temporary_files(const TempHome& home) {
   std::vector<std::string> found;
@@ -157,14 +148,24 @@ Operation import_of(Client client) {
   return [client](FaultPlatform& os, const World& world) { return import_into(os, world, client); };
 }
 
+Status restore_in(FaultPlatform& os, const World& world, Client client, bool overwrite_modified) {
+  auto preview = restore::preview_restore(os, world.locations, client);
+  if (!preview) return fail(std::move(preview.error()));
+  auto restored = restore::restore_client(os, world.locations, client, preview->review_id,
+                                          overwrite_modified);
+  if (!restored) return fail(std::move(restored.error()));
+  return {};
+}
+
 Operation restore_of(Client client) {
   return [client](FaultPlatform& os, const World& world) { return restore_in(os, world, client); };
 }
 
 void CrashProof::each_step(const Operation& prepare, const Operation& operation,
-                           const Disturbance& disturb) {
+                           const Disturbance& disturb, const std::vector<Op>& only) {
   const auto [before, after] = both_ends(prepare, operation);
   for (const auto& [op, count] : step_counts(GetParam(), prepare, operation)) {
+    if (!only.empty() && std::find(only.begin(), only.end(), op) == only.end()) continue;
     for (std::size_t n = 1; n <= count; ++n) {
       SCOPED_TRACE("step " + std::to_string(static_cast<int>(op)) + " #" + std::to_string(n));
       World world(GetParam());

@@ -44,7 +44,12 @@ struct World {
   ConfigLocations locations = home.locations();
 };
 
-bool is_temporary_name(const std::string& name);
+// The paths whose bytes are neither as in `first` nor as in `second` (an
+// absent file counts as a state of its own). Only names, never contents.
+std::vector<std::string> in_neither(const Snapshot& now, const Snapshot& first,
+                                    const Snapshot& second);
+std::vector<std::string> differing(const Snapshot& now, const Snapshot& expected);
+
 std::vector<std::string> temporary_files(const TempHome& home);
 
 using Operation = std::function<Status(FaultPlatform& os, const World& world)>;
@@ -52,6 +57,9 @@ using Operation = std::function<Status(FaultPlatform& os, const World& world)>;
 extern const Operation kNothing;
 Operation import_of(Client client);
 Operation restore_of(Client client);
+// A restore of what its preview shows, as the restore dialog does it.
+Status restore_in(FaultPlatform& os, const World& world, Client client,
+                  bool overwrite_modified = true);
 
 class CrashProof : public ::testing::TestWithParam<Scenario> {
  protected:
@@ -61,7 +69,9 @@ class CrashProof : public ::testing::TestWithParam<Scenario> {
   // For every write-side step of an undisturbed run: a fresh home brought by
   // `prepare` to the state `operation` starts from, `disturb` running the
   // operation with that step hit, then the checks.
-  void each_step(const Operation& prepare, const Operation& operation, const Disturbance& disturb);
+  // `only`: those steps alone; every write-side step when empty.
+  void each_step(const Operation& prepare, const Operation& operation, const Disturbance& disturb,
+                 const std::vector<Op>& only = {});
 
  private:
   // The client files before `prepare` and after `operation`.

@@ -92,6 +92,11 @@ void FaultPlatform::fail(Op op, CallMatcher which) {
   rules_.push_back({op, std::move(which), Fault::Fail});
 }
 
+void FaultPlatform::fail_after(Op op, CallMatcher which) {
+  const std::lock_guard guard(mutex_);
+  rules_.push_back({op, std::move(which), Fault::FailAfter});
+}
+
 void FaultPlatform::take_names(CallMatcher which) {
   const std::lock_guard guard(mutex_);
   rules_.push_back({Op::CreateExclusive, std::move(which), Fault::NameTaken});
@@ -177,8 +182,9 @@ std::optional<platform::Metadata> FaultPlatform::metadata(const std::string& pat
 }
 
 bool FaultPlatform::create_directories(const std::string& path) {
-  return enter(Op::CreateDirectories, path) == Fault::None &&
-         platform::SystemPlatform::create_directories(path);
+  const Fault fault = enter(Op::CreateDirectories, path);
+  if (fault == Fault::Fail) return false;
+  return platform::SystemPlatform::create_directories(path) && fault != Fault::FailAfter;
 }
 
 std::optional<std::string> FaultPlatform::read_file(const std::string& path, std::size_t limit) {
@@ -191,6 +197,7 @@ platform::CreatedFile FaultPlatform::create_exclusive(const std::string& path) {
     case Fault::Fail: return {platform::CreateOutcome::Failed, nullptr};
     case Fault::NameTaken: return {platform::CreateOutcome::NameTaken, nullptr};
     case Fault::None:
+    case Fault::FailAfter:  // only the name changes have a flush that can fail after them
     case Fault::Crash: break;
   }
   platform::CreatedFile created = platform::SystemPlatform::create_exclusive(path);
@@ -204,11 +211,15 @@ std::unique_ptr<platform::OpenFile> FaultPlatform::open_or_create(const std::str
 }
 
 bool FaultPlatform::replace_file(const std::string& from, const std::string& to) {
-  return enter(Op::ReplaceFile, to) == Fault::None && platform::SystemPlatform::replace_file(from, to);
+  const Fault fault = enter(Op::ReplaceFile, to);
+  if (fault == Fault::Fail) return false;
+  return platform::SystemPlatform::replace_file(from, to) && fault != Fault::FailAfter;
 }
 
 bool FaultPlatform::remove_file(const std::string& path) {
-  return enter(Op::RemoveFile, path) == Fault::None && platform::SystemPlatform::remove_file(path);
+  const Fault fault = enter(Op::RemoveFile, path);
+  if (fault == Fault::Fail) return false;
+  return platform::SystemPlatform::remove_file(path) && fault != Fault::FailAfter;
 }
 
 std::optional<std::vector<std::string>> FaultPlatform::list_directory(const std::string& path) {

@@ -65,6 +65,10 @@ class FaultPlatform : public platform::SystemPlatform {
   // The matched calls fail the way the operation reports failure: false, none,
   // a null file, CreateOutcome::Failed, MetadataError::Other, "unset", "no link".
   void fail(Op op, CallMatcher which = every_call());
+  // The matched calls of create_directories, replace_file and remove_file are
+  // carried out and then report failure: the flush that makes them durable
+  // failed (an I/O error, a full disk).
+  void fail_after(Op op, CallMatcher which = every_call());
   // The matched calls of create_exclusive report the name as taken.
   void take_names(CallMatcher which = every_call());
   // The process ends at once (status kCrashStatus) when a matched call comes,
@@ -111,7 +115,7 @@ class FaultPlatform : public platform::SystemPlatform {
  private:
   class File;
   class Child;
-  enum class Fault { None, Fail, NameTaken, Crash };
+  enum class Fault { None, Fail, FailAfter, NameTaken, Crash };
   struct Rule {
     Op op;
     CallMatcher which;
