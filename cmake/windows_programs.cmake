@@ -3,6 +3,9 @@
 # subsystem: the bridge and the terminal interface). In a console, typing
 # "tarvox-connect" finds the .com first; a double click opens the .exe.
 
+include(cmake/webview2_sdk.cmake)
+target_link_libraries(tarvox_shell PRIVATE webview2::sdk)
+
 add_executable(tarvox-connect WIN32 src/shell/windows/window_main.cpp)
 target_link_libraries(tarvox-connect PRIVATE tarvox_shell)
 target_link_options(tarvox-connect PRIVATE -municode)
