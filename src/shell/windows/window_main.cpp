@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "shell/fatal_error.h"
 #include "shell/windows/message_box.h"
-#include "shell/windows/webview_runtime.h"
+#include "shell/windows/webview_loader.h"
 #include "storage/locations.h"
 
 namespace {
@@ -26,9 +26,8 @@ constexpr std::string_view kNoWindowYet =
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   namespace shell = tarvox::shell;
-  if (!shell::windows::webview_runtime_installed()) {
-    shell::fatal_error(kNoWebViewRuntime, shell::windows::show_error_message_box);
-  }
+  const auto loader = shell::windows::load_webview_runtime();
+  if (!loader) shell::fatal_error(kNoWebViewRuntime, shell::windows::show_error_message_box);
   tarvox::platform::SystemPlatform os;
   const auto locations = tarvox::resolve_locations(os);
   if (!locations) shell::fatal_error(locations.error(), shell::windows::show_error_message_box);
