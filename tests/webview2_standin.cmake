@@ -3,13 +3,6 @@
 # SDK's loader. It lives in its own folder of the build so that nothing that
 # ships (the zip, the install) can pick it up by name.
 
-# TEMPORARY until the product's SDK target is merged.
-if(NOT TARGET webview2::sdk)
-  add_library(webview2::sdk INTERFACE IMPORTED)
-  target_include_directories(webview2::sdk SYSTEM INTERFACE /tmp/wv2/shim
-    /tmp/wv2/pkgs/microsoft.web.webview2/1.0.3719.77/build/native/include)
-endif()
-
 set(TARVOX_STANDIN_DIR ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_standin)
 add_library(webview2_standin SHARED
   ${TARVOX_STANDIN_DIR}/com_object.cpp ${TARVOX_STANDIN_DIR}/event_args.cpp
