@@ -1,17 +1,18 @@
 # The WebView2 SDK (the Microsoft.Web.WebView2 package): WebView2.h and the x64
 # WebView2Loader.dll. scripts/bootstrap restores the package pinned in
 # packaging/windows/webview2-sdk/ into build/webview2-sdk/; a user who unpacked
-# the package by hand points TARVOX_WEBVIEW2_SDK (a cache or environment variable) at its folder
-# instead.
+# the package by hand points TARVOX_WEBVIEW2_SDK (a cache or environment
+# variable) at its folder instead.
 # Provides the target webview2::sdk (the headers) and TARVOX_WEBVIEW2_LOADER_DLL.
 
 set(_project ${CMAKE_SOURCE_DIR}/packaging/windows/webview2-sdk/webview2-sdk.csproj)
 file(STRINGS ${_project} _reference REGEX "Include=\"Microsoft.Web.WebView2\"")
 string(REGEX MATCH "Version=\"\\[([0-9.]+)\\]\"" _ "${_reference}")
-set(TARVOX_WEBVIEW2_VERSION ${CMAKE_MATCH_1})
-if(NOT TARVOX_WEBVIEW2_VERSION)
+if(NOT CMAKE_MATCH_1)
   message(FATAL_ERROR "No pinned Microsoft.Web.WebView2 version in ${_project}")
 endif()
+# Cached for scripts/package-windows, which names it in the third-party notice.
+set(TARVOX_WEBVIEW2_VERSION ${CMAKE_MATCH_1} CACHE INTERNAL "The pinned WebView2 SDK version")
 
 set(_restored ${CMAKE_SOURCE_DIR}/build/webview2-sdk/packages/microsoft.web.webview2/${TARVOX_WEBVIEW2_VERSION})
 if(DEFINED ENV{TARVOX_WEBVIEW2_SDK})
