@@ -96,7 +96,7 @@ std::optional<TopLevel> describe(Display* display, Window window) {
 
 bool VirtualDisplay::available() { return ::access(kXvfb, X_OK) == 0; }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(int width, int height) {
   int ready[2] = {-1, -1};
   if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -104,7 +104,7 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // Without -noreset the server resets whenever its last client leaves, and
   // refuses a connection that arrives meanwhile.
   const char* arguments[] = {kXvfb,          "-displayfd", "3",   "-screen",  "0",
