@@ -2,7 +2,8 @@
 
 #include <objbase.h>
 
-#include <optional>
+#include <functional>
+#include <utility>
 
 #include "shell/windows/startup_failure.h"
 #include "shell/windows/web_message_bridge.h"
@@ -125,7 +126,9 @@ void run_window(app::AppState& state, const app::CommandTable& table, const WebV
   MainWindow main(state, table, window);
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&main));
   main.host.start(window, loader, background,
-                  [&main](ICoreWebView2* webview) { return main.bridge.attach(webview); });
+                  [&main](ICoreWebView2* webview, std::function<HRESULT()> then) {
+                    return main.bridge.attach(webview, std::move(then));
+                  });
   ::ShowWindow(window, SW_SHOWNORMAL);
   ::UpdateWindow(window);
   MSG message;
