@@ -15,7 +15,7 @@ namespace tarvox::shell::windows {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"TarvoxConnectMain";
-// The application icon in the resource file (packaging/windows/tarvox-connect.rc).
+// The application icon in the resource file (packaging/windows/tarvox-connect.rc.in).
 constexpr int kIconResource = 1;
 
 // What lives as long as the window: the webview and the bridge that talks to
