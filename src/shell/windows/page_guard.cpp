@@ -12,16 +12,12 @@ constexpr std::string_view kBrowserEnded = "WebView2 的浏览器进程意外结
 
 // NavigationStarting for the window and for its frames: both carry the same
 // arguments.
-HRESULT refuse_foreign(ICoreWebView2NavigationStartingEventArgs* arguments) {
+HRESULT on_navigation(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* arguments) {
   LPWSTR uri = nullptr;
   const HRESULT result = arguments->get_Uri(&uri);
   if (FAILED(result)) return result;
   if (may_navigate(NavigationKind::InWindow, take_co_string(uri))) return S_OK;
   return arguments->put_Cancel(TRUE);
-}
-
-HRESULT on_navigation(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* arguments) {
-  return refuse_foreign(arguments);
 }
 
 // Handled with no new window given: window.open returns null and nothing opens.

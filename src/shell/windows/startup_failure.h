@@ -15,4 +15,10 @@ namespace tarvox::shell::windows {
 // none.
 [[noreturn]] void fail_to_start(HRESULT error);
 
+// For the results of WebView2's completion handlers, which have no caller to
+// return a failure to.
+inline void fail_on_error(HRESULT result) {
+  if (FAILED(result)) fail_to_start(result);
+}
+
 }  // namespace tarvox::shell::windows

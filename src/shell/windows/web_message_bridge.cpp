@@ -9,6 +9,7 @@
 #include "shell/windows/com_handler.h"
 #include "shell/windows/com_string.h"
 #include "shell/windows/invoke_script.h"
+#include "shell/windows/startup_failure.h"
 
 namespace tarvox::shell::windows {
 
@@ -16,14 +17,10 @@ WebMessageBridge::WebMessageBridge(app::AppState& state, const app::CommandTable
                                    HWND window)
     : state_(state), table_(table), window_(window), workers_(kBridgeWorkerThreads) {}
 
-HRESULT WebMessageBridge::attach(ICoreWebView2* webview) {
+HRESULT WebMessageBridge::attach(ICoreWebView2* webview, std::function<HRESULT()> then) {
   webview_ = ComPtr<ICoreWebView2>::keep(webview);
-  // Runs in every document before its own scripts; the script itself stays
-  // out of frames.
-  HRESULT result = webview->AddScriptToExecuteOnDocumentCreated(kInvokeScript, nullptr);
-  if (FAILED(result)) return result;
   EventRegistrationToken token;
-  return webview->add_WebMessageReceived(
+  HRESULT result = webview->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
           IID_ICoreWebView2WebMessageReceivedEventHandler,
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* arguments) {
@@ -31,6 +28,20 @@ HRESULT WebMessageBridge::attach(ICoreWebView2* webview) {
           })
           .get(),
       &token);
+  if (FAILED(result)) return result;
+  // Runs in every document before its own scripts (the script itself stays
+  // out of frames). It is added asynchronously: a navigation started before
+  // the completion might miss it.
+  return webview->AddScriptToExecuteOnDocumentCreated(
+      kInvokeScript,
+      make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+          IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+          [then = std::move(then)](HRESULT added, LPCWSTR) {
+            fail_on_error(added);
+            fail_on_error(then());
+            return S_OK;
+          })
+          .get());
 }
 
 HRESULT WebMessageBridge::receive(ICoreWebView2WebMessageReceivedEventArgs* arguments) {

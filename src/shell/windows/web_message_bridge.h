@@ -10,6 +10,7 @@
 
 #include <WebView2.h>
 
+#include <functional>
 #include <string>
 
 #include "app/app_state.h"
@@ -28,7 +29,9 @@ class WebMessageBridge {
   WebMessageBridge(const WebMessageBridge&) = delete;
   WebMessageBridge& operator=(const WebMessageBridge&) = delete;
 
-  HRESULT attach(ICoreWebView2* webview);
+  // Injects window.tarvox and listens to the page; `then` (loading the page)
+  // runs once the script is sure to be in every new document.
+  HRESULT attach(ICoreWebView2* webview, std::function<HRESULT()> then);
   // The webview is going away: replies still to come are dropped.
   void detach() { webview_.reset(); }
 

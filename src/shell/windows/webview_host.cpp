@@ -38,10 +38,6 @@ std::wstring user_data_folder() {
   return base + L"\\com.tarvox.connect\\WebView2";
 }
 
-void check(HRESULT result) {
-  if (FAILED(result)) fail_to_start(result);
-}
-
 }  // namespace
 
 void WebViewHost::start(HWND window, const WebViewLoader& loader, COLORREF background,
@@ -51,14 +47,14 @@ void WebViewHost::start(HWND window, const WebViewLoader& loader, COLORREF backg
   const std::wstring folder = user_data_folder();
   // No options object: the runtime's defaults, and two instances share one
   // browser process because their (absent) options are identical.
-  check(loader.create_environment(
+  fail_on_error(loader.create_environment(
       nullptr, folder.c_str(), nullptr,
       make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [this, window](HRESULT result, ICoreWebView2Environment* environment) {
             // Creation errors arrive here even after the call returned S_OK.
-            check(result);
-            check(on_environment(window, environment));
+            fail_on_error(result);
+            fail_on_error(on_environment(window, environment));
             return S_OK;
           })
           .get()));
@@ -71,8 +67,8 @@ HRESULT WebViewHost::on_environment(HWND window, ICoreWebView2Environment* envir
       window, make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
                   IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                   [this, window](HRESULT result, ICoreWebView2Controller* controller) {
-                    check(result);
-                    check(on_controller(window, controller));
+                    fail_on_error(result);
+                    fail_on_error(on_controller(window, controller));
                     return S_OK;
                   })
                   .get());
@@ -98,11 +94,12 @@ HRESULT WebViewHost::on_controller(HWND window, ICoreWebView2Controller* control
   if (SUCCEEDED(result)) result = apply_settings(webview.get());
   if (SUCCEEDED(result)) result = keep_on_page(webview.get());
   if (SUCCEEDED(result)) result = serve_page_assets(webview.get(), environment_.get());
-  if (SUCCEEDED(result)) result = attach_(webview.get());
   if (FAILED(result)) return result;
   fit(window, ::IsIconic(window) != FALSE);
   focus();
-  return webview->Navigate(platform::to_utf16(kStartPage).c_str());
+  return attach_(webview.get(), [webview] {
+    return webview->Navigate(platform::to_utf16(kStartPage).c_str());
+  });
 }
 
 void WebViewHost::fit(HWND window, bool minimised) {

@@ -18,8 +18,9 @@ namespace tarvox::shell::windows {
 
 class WebViewHost {
  public:
-  // Given the new webview before the page is loaded: the bridge attaches here.
-  using Attach = std::function<HRESULT(ICoreWebView2*)>;
+  // Given the new webview before the page is loaded: the bridge attaches
+  // here, then runs the second argument, which loads the page.
+  using Attach = std::function<HRESULT(ICoreWebView2*, std::function<HRESULT()>)>;
 
   // Starts creating the webview for `window`, whose background shows
   // `background` until the page paints.

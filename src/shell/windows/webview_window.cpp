@@ -2,7 +2,8 @@
 
 #include <objbase.h>
 
-#include <optional>
+#include <functional>
+#include <utility>
 
 #include "shell/windows/startup_failure.h"
 #include "shell/windows/web_message_bridge.h"
@@ -14,7 +15,7 @@ namespace tarvox::shell::windows {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"TarvoxConnectMain";
-// The application icon in the resource file (packaging/windows/tarvox-connect.rc).
+// The application icon in the resource file (packaging/windows/tarvox-connect.rc.in).
 constexpr int kIconResource = 1;
 
 // What lives as long as the window: the webview and the bridge that talks to
@@ -51,9 +52,12 @@ LRESULT handle(MainWindow& main, HWND window, UINT message, WPARAM wparam, LPARA
     case WM_MOVE:
       main.host.window_moved();
       return 0;
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
+      // The default gives the window the focus; the page then takes it.
+      const LRESULT result = ::DefWindowProcW(window, message, wparam, lparam);
       if (LOWORD(wparam) != WA_INACTIVE) main.host.focus();
-      return 0;
+      return result;
+    }
     case WM_SETFOCUS:
       main.host.focus();
       return 0;
@@ -116,16 +120,17 @@ void initialise_com() {
   if (FAILED(result)) fail_to_start(result);
 }
 
-}  // namespace
-
-void run_window(app::AppState& state, const app::CommandTable& table, const WebViewLoader& loader) {
-  initialise_com();
+// The message loop until the window is gone; its objects go before COM does.
+void show_until_closed(app::AppState& state, const app::CommandTable& table,
+                       const WebViewLoader& loader) {
   const COLORREF background = page_background();
   HWND window = create_window(background);
   MainWindow main(state, table, window);
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&main));
   main.host.start(window, loader, background,
-                  [&main](ICoreWebView2* webview) { return main.bridge.attach(webview); });
+                  [&main](ICoreWebView2* webview, std::function<HRESULT()> then) {
+                    return main.bridge.attach(webview, std::move(then));
+                  });
   ::ShowWindow(window, SW_SHOWNORMAL);
   ::UpdateWindow(window);
   MSG message;
@@ -135,9 +140,17 @@ void run_window(app::AppState& state, const app::CommandTable& table, const WebV
   }
   // A catalog request or a client probe may still be waiting, for up to its
   // time limit. Neither writes anything, and the window is gone: end now
-  // rather than linger without a window: at once, no thread or library
-  // running another line (MinGW has no quick_exit).
+  // rather than linger without a window (or wait for the workers as the
+  // bridge would on its way out): at once, no thread or library running
+  // another line (MinGW has no quick_exit).
   if (!main.bridge.idle()) ::TerminateProcess(::GetCurrentProcess(), 0);
+}
+
+}  // namespace
+
+void run_window(app::AppState& state, const app::CommandTable& table, const WebViewLoader& loader) {
+  initialise_com();
+  show_until_closed(state, table, loader);
   ::CoUninitialize();
 }
 
