@@ -23,8 +23,7 @@
 #include "support/fake_station.h"
 #include "support/webview_standin.h"
 #include "support/wine_homes.h"
-#include "support/wine_test.h"
-#include "window/virtual_display.h"
+#include "window/wine_display_test.h"
 
 namespace tarvox {
 namespace {
@@ -43,18 +42,9 @@ const std::vector<std::pair<std::string, std::string>> kImports = {
     {"codex", "gpt-5"},
 };
 
-class WineWebViewEndToEndTest : public testing::WineTest {
+class WineWebViewEndToEndTest : public testing::WineDisplayTest {
  protected:
-  void SetUp() override {
-    if (!testing::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    display = std::make_unique<testing::VirtualDisplay>();
-    WineTest::SetUp();
-    testing::serve_catalog(station.routes(), "/v1/models", kCatalog);
-  }
-
-  std::vector<std::string> wine_environment() const override {
-    return {"DISPLAY=" + display->name()};
-  }
+  WineWebViewEndToEndTest() { testing::serve_catalog(station.routes(), "/v1/models", kCatalog); }
 
   // Plays `steps` and closes the window; the replies the page received, by id.
   std::map<int, json::Value> play(const std::vector<std::string>& steps) {
@@ -108,7 +98,6 @@ class WineWebViewEndToEndTest : public testing::WineTest {
     EXPECT_EQ(on_windows, testing::client_files(linux_home, kKey));
   }
 
-  std::unique_ptr<testing::VirtualDisplay> display;
   testing::FakeStation station;
   TempHome linux_home;
   TempHome windows_home;
@@ -145,16 +134,11 @@ TEST_F(WineWebViewEndToEndTest, ThePageImportsAndRestoresLikeTheLinuxBuild) {
     linux_replies.push_back(on_linux.import(discovered["result"]["discoveryId"].get<std::string>(),
                                             {model}, model));
     const int discovery = ++id;
-    for (const std::string& step :
-         testing::invoke_steps(discovery, "discover_models", json::Value{{"input", input}}.dump())) {
-      steps.push_back(step);
-    }
+    testing::add_invoke(steps, discovery, "discover_models", json::Value{{"input", input}}.dump());
     const std::string selection = R"({"input":{"discoveryId":{{)" + std::to_string(discovery) +
                                   R"(/result/discoveryId}},"selectedModels":[")" + model +
                                   R"("],"defaultModel":")" + model + R"("}})";
-    for (const std::string& step : testing::invoke_steps(++id, "import_config", selection)) {
-      steps.push_back(step);
-    }
+    testing::add_invoke(steps, ++id, "import_config", selection);
   }
   std::map<int, json::Value> replies = play(steps);
   ASSERT_EQ(replies.size(), linux_replies.size());
@@ -173,15 +157,11 @@ TEST_F(WineWebViewEndToEndTest, ThePageImportsAndRestoresLikeTheLinuxBuild) {
     const json::Value point = on_linux.restore_point(client);
     linux_replies.push_back(on_linux.restore(client, point));
     const int points = ++id;
-    for (const std::string& step : testing::invoke_steps(points, "restore_points", "{}")) {
-      steps.push_back(step);
-    }
+    testing::add_invoke(steps, points, "restore_points", "{}");
     const std::string restore = R"({"client":")" + client + R"(","reviewId":{{)" +
                                 std::to_string(points) + "/result/client=" + client +
                                 R"(/reviewId}},"overwriteModified":false})";
-    for (const std::string& step : testing::invoke_steps(++id, "restore_config", restore)) {
-      steps.push_back(step);
-    }
+    testing::add_invoke(steps, ++id, "restore_config", restore);
   }
   replies = play(steps);
   for (std::size_t at = 0; at < linux_replies.size(); ++at) {

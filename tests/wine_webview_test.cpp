@@ -31,8 +31,7 @@
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webview_standin.h"
-#include "support/wine_test.h"
-#include "window/virtual_display.h"
+#include "window/wine_display_test.h"
 
 namespace tarvox {
 namespace {
@@ -65,17 +64,10 @@ std::string header(const json::Value& response, const std::string& name) {
   return "";
 }
 
-class WineWebViewTest : public testing::WineTest {
+// Room for the window at 144 DPI: 1110 x 1200 pixels inside its frame.
+class WineWebViewTest : public testing::WineDisplayTest {
  protected:
-  void SetUp() override {
-    if (!testing::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    display = std::make_unique<testing::VirtualDisplay>(kDisplayWidth, kDisplayHeight);
-    WineTest::SetUp();
-  }
-
-  std::vector<std::string> wine_environment() const override {
-    return {"DISPLAY=" + display->name()};
-  }
+  WineWebViewTest() : WineDisplayTest(1920, 1440) {}
 
   testing::Command command(const StandInProgram& program,
                            const testing::WindowsVariables& more = {}) const {
@@ -121,40 +113,14 @@ class WineWebViewTest : public testing::WineTest {
   }
 
   // The fatal box of a program that ends in it: its text, then OK, then the status.
-  struct Fatal {
-    std::string text;
-    int status = -1;
-  };
-  Fatal fatal_box(const StandInProgram& program, const testing::WindowsVariables& more) const {
+  FatalEnd fatal_box(const StandInProgram& program, const testing::WindowsVariables& more) const {
     const testing::Command started = command(program, more);
     testing::ChildProcess child(started.argv.front(), {started.argv.begin() + 1, started.argv.end()},
                                 started.environment);
-    Fatal fatal;
-    const auto box = display->wait_for(
-        [](const testing::TopLevel& window) { return window.title == "Tarvox Connect"; }, 120s);
-    if (!box) {
-      ADD_FAILURE() << "no message box appeared; the stand-in's log:\n" << program.log_text();
-      child.kill(SIGKILL);
-      return fatal;
-    }
-    const testing::Command reader = wine(windows().program("tests/message_box_reader.exe"), {});
-    const testing::ProcessOutput shown = testing::run_process(reader.argv, reader.environment, "");
-    fatal.text = json::parse(shown.out).value_or(json::Value::object()).value("text", "");
-    EXPECT_FALSE(child.wait_for(0ms)) << "ended before OK was pressed";
-    const testing::ProcessOutput pressed = testing::run_process(
-        {"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(box->id), "key", "Return"},
-        {"DISPLAY=" + display->name()}, "");
-    EXPECT_EQ(pressed.exit_code, 0) << pressed.err;
-    const std::optional<int> status = child.wait_for(60s);
-    if (!status) child.kill(SIGKILL);
-    fatal.status = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-    return fatal;
+    const FatalEnd end = fatal_end(child);
+    if (end.status == -1) ADD_FAILURE() << "the stand-in's log:\n" << program.log_text();
+    return end;
   }
-
-  // Room for the window at 144 DPI: 1110 x 1200 pixels inside its frame.
-  static constexpr int kDisplayWidth = 1920;
-  static constexpr int kDisplayHeight = 1440;
-  std::unique_ptr<testing::VirtualDisplay> display;
 };
 
 TEST_F(WineWebViewTest, ServesEveryEmbeddedAssetUnderThePolicyAndNothingElse) {
@@ -216,9 +182,7 @@ TEST_F(WineWebViewTest, RefusesEverythingButThePageAndMessagesFromElsewhere) {
       "message null " + foreign_discovery,
   };
   // The bridge still answers the page, after the foreign messages were dropped.
-  for (const std::string& step : testing::invoke_steps(8, "restore_points", "{}")) {
-    steps.push_back(step);
-  }
+  testing::add_invoke(steps, 8, "restore_points", "{}");
   steps.push_back("close");
   StandInProgram program(windows());
   program.script(steps);
@@ -303,9 +267,7 @@ TEST_F(WineWebViewTest, SetsUpTheWebViewBeforeThePageLoads) {
 TEST_F(WineWebViewTest, ARendererThatEndsOrHangsIsReloaded) {
   std::vector<std::string> steps = {"process-failed 1", "sleep 500", "process-failed 2",
                                     "sleep 500"};
-  for (const std::string& step : testing::invoke_steps(1, "restore_points", "{}")) {
-    steps.push_back(step);
-  }
+  testing::add_invoke(steps, 1, "restore_points", "{}");
   steps.push_back("close");
   StandInProgram program(windows());
   program.script(steps);
@@ -412,10 +374,10 @@ TEST_F(WineWebViewTest, EveryFailureToStartIsTheMessageBoxThenStatusOne) {
     testing::TempHome local;
     testing::WindowsVariables variables = {{"LOCALAPPDATA", testing::wine_path(local.path())}};
     variables.insert(variables.end(), test.variables.begin(), test.variables.end());
-    const Fatal fatal = fatal_box(program, variables);
+    const FatalEnd fatal = fatal_box(program, variables);
     const std::string expected =
         test.hresult != nullptr ? kCannotStart + system_message(test.hresult) : test.text;
-    EXPECT_EQ(fatal.text, expected);
+    EXPECT_EQ(fatal.shown.value("text", ""), expected);
     EXPECT_EQ(fatal.status, 1);
     EXPECT_EQ(display->top_levels().size(), 0u) << "a window stayed";
     // Nothing written: no file of the program, none in its data folder.
@@ -429,9 +391,10 @@ TEST_F(WineWebViewTest, EveryFailureToStartIsTheMessageBoxThenStatusOne) {
 TEST_F(WineWebViewTest, ABrowserProcessThatEndsEndsTheProgram) {
   StandInProgram program(windows());
   program.script({"process-failed 0"});
-  const Fatal fatal = fatal_box(program, {});
-  EXPECT_THAT(fatal.text, StartsWith(kCannotStart));
-  EXPECT_GT(fatal.text.size(), std::string(kCannotStart).size()) << "no description";
+  const FatalEnd fatal = fatal_box(program, {});
+  const std::string text = fatal.shown.value("text", "");
+  EXPECT_THAT(text, StartsWith(kCannotStart));
+  EXPECT_GT(text.size(), std::string(kCannotStart).size()) << "no description";
   EXPECT_EQ(fatal.status, 1);
 }
 

@@ -49,10 +49,12 @@ std::vector<json::Value> StandInProgram::events(const std::string& name) const {
   return found;
 }
 
-std::vector<std::string> invoke_steps(int id, const std::string& command, const std::string& args) {
+void add_invoke(std::vector<std::string>& steps, int id, const std::string& command,
+                const std::string& args) {
   const std::string request = "{\"id\":" + std::to_string(id) + ",\"cmd\":\"" + command +
                               "\",\"args\":" + args + "}";
-  return {"message {{page}}index.html " + request, "await " + std::to_string(id)};
+  steps.push_back("message {{page}}index.html " + request);
+  steps.push_back("await " + std::to_string(id));
 }
 
 }  // namespace tarvox::testing

@@ -36,9 +36,11 @@ class StandInProgram {
   TempHome folder_;
 };
 
-// A request the page makes through window.tarvox.invoke: the step that posts
-// it from the page's own document, and the step that waits for its reply.
-// `args` is JSON text, which may hold the script's {{...}} references.
-std::vector<std::string> invoke_steps(int id, const std::string& command, const std::string& args);
+// A request the page makes through window.tarvox.invoke, added to `steps`:
+// the step that posts it from the page's own document, and the step that
+// waits for its reply. `args` is JSON text, which may hold the script's
+// {{...}} references.
+void add_invoke(std::vector<std::string>& steps, int id, const std::string& command,
+                const std::string& args);
 
 }  // namespace tarvox::testing

@@ -14,16 +14,19 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "formats/json/json.h"
+#include "shell/windows/com_handler.h"
+#include "shell/windows/com_ptr.h"
 #include "windows/windows_test_support.h"
 
 namespace tarvox {
 namespace {
 
+using shell::windows::ComPtr;
+using shell::windows::make_handler;
 using testing::ScopedVariable;
 using testing::TempFolder;
 
@@ -57,39 +60,6 @@ Loader& loader() {
   return loaded;
 }
 
-// A completion or event handler around a function, as the window writes them.
-template <class Interface, class... Args>
-class Handler final : public Interface {
- public:
-  Handler(const IID& iid, std::function<HRESULT(Args...)> call) : iid_(iid), call_(std::move(call)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, iid_)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return call_(args...); }
-
- private:
-  IID iid_;
-  std::function<HRESULT(Args...)> call_;
-  ULONG references_ = 1;
-};
-
-template <class Interface, class... Args>
-Interface* handler(const IID& iid, std::type_identity_t<std::function<HRESULT(Args...)>> call) {
-  return new Handler<Interface, Args...>(iid, std::move(call));
-}
-
 // Runs this thread's messages until `done` or a minute has passed.
 bool pump_until(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -104,15 +74,6 @@ bool pump_until(const std::function<bool()>& done) {
   }
   return true;
 }
-
-template <class Interface>
-struct Released {
-  Interface* pointer = nullptr;
-  ~Released() {
-    if (pointer != nullptr) pointer->Release();
-  }
-  Interface* operator->() const { return pointer; }
-};
 
 class StandInTest : public ::testing::Test {
  protected:
@@ -155,23 +116,43 @@ class StandInTest : public ::testing::Test {
   struct Created {
     HRESULT returned;
     HRESULT completed = E_PENDING;
-    ICoreWebView2Environment* environment = nullptr;
+    ComPtr<ICoreWebView2Environment> environment;
   };
   Created create_environment() {
     Created created{};
     created.returned = loader().create(
         nullptr, (folder.path() / L"data").c_str(), nullptr,
-        handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                ICoreWebView2Environment*>(
+        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
             IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
             [&created](HRESULT result, ICoreWebView2Environment* environment) {
               created.completed = result;
-              created.environment = environment;
-              if (environment != nullptr) environment->AddRef();
+              created.environment = ComPtr<ICoreWebView2Environment>::keep(environment);
               return S_OK;
-            }));
+            })
+            .get());
     if (SUCCEEDED(created.returned)) pump_until([&] { return created.completed != E_PENDING; });
     return created;
+  }
+
+  // The environment's controller for this test's window, and its webview.
+  struct Made {
+    ComPtr<ICoreWebView2Controller> controller;
+    ComPtr<ICoreWebView2> webview;
+  };
+  Made create_controller(ICoreWebView2Environment* environment) {
+    Made made;
+    environment->CreateCoreWebView2Controller(
+        window, make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                    [&made](HRESULT, ICoreWebView2Controller* controller) {
+                      made.controller = ComPtr<ICoreWebView2Controller>::keep(controller);
+                      return S_OK;
+                    })
+                    .get());
+    if (pump_until([&] { return bool(made.controller); })) {
+      made.controller->get_CoreWebView2(made.webview.put());
+    }
+    return made;
   }
 
   TempFolder folder;
@@ -182,37 +163,22 @@ class StandInTest : public ::testing::Test {
 
 TEST_F(StandInTest, QueryInterfaceAdmitsExactlyTheVersionsItImplements) {
   use_script("");
-  Created created = create_environment();
+  const Created created = create_environment();
   ASSERT_EQ(created.completed, S_OK);
-  Released<ICoreWebView2Environment> environment{created.environment};
-  void* other = nullptr;
-  EXPECT_EQ(environment->QueryInterface(IID_ICoreWebView2Environment2, &other), E_NOINTERFACE);
-  EXPECT_EQ(other, nullptr);
+  EXPECT_FALSE(created.environment.as<ICoreWebView2Environment2>(IID_ICoreWebView2Environment2));
 
-  Released<ICoreWebView2Controller> controller;
-  environment->CreateCoreWebView2Controller(
-      window, handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                      ICoreWebView2Controller*>(
-                  IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                  [&](HRESULT, ICoreWebView2Controller* made) {
-                    controller.pointer = made;
-                    made->AddRef();
-                    return S_OK;
-                  }));
-  ASSERT_TRUE(pump_until([&] { return controller.pointer != nullptr; }));
-  Released<ICoreWebView2> webview;
-  ASSERT_EQ(controller->get_CoreWebView2(&webview.pointer), S_OK);
+  const Made made = create_controller(created.environment.get());
+  ASSERT_TRUE(made.webview);
   for (const IID* admitted : {&IID_ICoreWebView2_4, &IID_ICoreWebView2_22}) {
-    Released<IUnknown> version;
-    EXPECT_EQ(webview->QueryInterface(*admitted, reinterpret_cast<void**>(&version.pointer)), S_OK);
+    EXPECT_TRUE(made.webview.as<IUnknown>(*admitted));
   }
-  Released<IUnknown> newer;
-  EXPECT_EQ(webview->QueryInterface(IID_ICoreWebView2_23, reinterpret_cast<void**>(&newer.pointer)),
-            E_NOINTERFACE);
+  EXPECT_FALSE(made.webview.as<IUnknown>(IID_ICoreWebView2_23));
   // What the stand-in does not implement fails visibly.
-  EXPECT_EQ(webview->GoBack(), E_NOTIMPL);
-  EXPECT_EQ(controller->Close(), S_OK);
-  EXPECT_EQ(controller->put_IsVisible(TRUE), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_EQ(made.webview->GoBack(), E_NOTIMPL);
+  EXPECT_EQ(made.controller->Close(), S_OK);
+  // After Close, every method fails.
+  EXPECT_EQ(made.controller->put_IsVisible(TRUE), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_EQ(made.webview->PostWebMessageAsString(L"{}"), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
 }
 
 struct FailureCase {
@@ -232,7 +198,7 @@ TEST_F(StandInTest, AScriptMakesTheEnvironmentFailWhereItSays) {
     const Created created = create_environment();
     EXPECT_EQ(created.returned, test.returned);
     EXPECT_EQ(created.completed, test.completed);
-    EXPECT_EQ(created.environment, nullptr);
+    EXPECT_FALSE(created.environment);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path() / L"data"));
 }
@@ -245,63 +211,53 @@ TEST_F(StandInTest, APageScriptRunsThroughTheHostsHandlersAndIsWrittenDown) {
       "await 1\n"
       "navigate https://elsewhere.example/\n"
       "new-window https://elsewhere.example/\n");
-  Created created = create_environment();
+  const Created created = create_environment();
   ASSERT_EQ(created.completed, S_OK);
-  Released<ICoreWebView2Environment> environment{created.environment};
-  Released<ICoreWebView2Controller> controller;
-  environment->CreateCoreWebView2Controller(
-      window, handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                      ICoreWebView2Controller*>(
-                  IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                  [&](HRESULT, ICoreWebView2Controller* made) {
-                    controller.pointer = made;
-                    made->AddRef();
-                    return S_OK;
-                  }));
-  ASSERT_TRUE(pump_until([&] { return controller.pointer != nullptr; }));
-  Released<ICoreWebView2> webview;
-  ASSERT_EQ(controller->get_CoreWebView2(&webview.pointer), S_OK);
+  const ComPtr<ICoreWebView2Environment>& environment = created.environment;
+  const Made made = create_controller(environment.get());
+  ASSERT_TRUE(made.webview);
+  const ComPtr<ICoreWebView2>& webview = made.webview;
 
   EventRegistrationToken token;
   webview->AddWebResourceRequestedFilter(L"https://app.test.localhost/*",
                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   webview->add_WebResourceRequested(
-      handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-              ICoreWebView2WebResourceRequestedEventArgs*>(
+      make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
           IID_ICoreWebView2WebResourceRequestedEventHandler,
           [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            Released<IStream> body{::SHCreateMemStream(reinterpret_cast<const BYTE*>("hi"), 2)};
-            Released<ICoreWebView2WebResourceResponse> response;
-            environment->CreateWebResourceResponse(body.pointer, 200, L"OK",
-                                                   L"Content-Type: text/plain\r\nX-A: b",
-                                                   &response.pointer);
+            const auto body = ComPtr<IStream>::adopt(
+                ::SHCreateMemStream(reinterpret_cast<const BYTE*>("hi"), 2));
+            ComPtr<ICoreWebView2WebResourceResponse> response;
+            environment->CreateWebResourceResponse(
+                body.get(), 200, L"OK", L"Content-Type: text/plain\r\nX-A: b", response.put());
             // Answered later, through a deferral.
-            Released<ICoreWebView2Deferral> deferral;
-            args->GetDeferral(&deferral.pointer);
-            args->put_Response(response.pointer);
+            ComPtr<ICoreWebView2Deferral> deferral;
+            args->GetDeferral(deferral.put());
+            args->put_Response(response.get());
             deferral->Complete();
             return S_OK;
-          }),
+          })
+          .get(),
       &token);
   webview->add_WebMessageReceived(
-      handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-              ICoreWebView2WebMessageReceivedEventArgs*>(
+      make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
           IID_ICoreWebView2WebMessageReceivedEventHandler,
-          [&](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs*) {
+          [](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs*) {
             return sender->PostWebMessageAsString(L"{\"id\":1,\"ok\":true,\"result\":{}}");
-          }),
+          })
+          .get(),
       &token);
   webview->add_NavigationStarting(
-      handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-              ICoreWebView2NavigationStartingEventArgs*>(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
           IID_ICoreWebView2NavigationStartingEventHandler,
-          [&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             args->put_Cancel(std::wstring(uri).find(L"elsewhere") != std::wstring::npos);
             ::CoTaskMemFree(uri);
             return S_OK;
-          }),
+          })
+          .get(),
       &token);
   ASSERT_EQ(webview->Navigate(L"https://app.test.localhost/index.html"), S_OK);
   ASSERT_TRUE(pump_until([&] { return !events("script-done").empty(); }));

@@ -90,6 +90,14 @@ namespace {
     return RPC_E_WRONG_THREAD;                                                     \
   }
 
+// After the controller's Close every method of the webview fails.
+#define TARVOX_STANDIN_WEBVIEW_OPEN(face, method)                                  \
+  TARVOX_STANDIN_ON_UI_THREAD(method);                                             \
+  if (self<WebView>(face).closed) {                                                \
+    record({{"event", "call-after-close"}, {"method", method}});                   \
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);                                \
+  }
+
 #define TARVOX_STANDIN_EVENT(table, Name)                                           \
   table.add_##Name = [](auto* face, auto* handler, EventRegistrationToken* token)  \
       -> HRESULT { return self<WebView>(face).subscribe(#Name, handler, token); }; \
@@ -107,7 +115,7 @@ bool matches(const wchar_t* pattern, const wchar_t* text) {
 const ICoreWebView2_22Vtbl kWebViewTable = [] {
   auto table = unimplemented_table<ICoreWebView2_22Vtbl>();
   table.get_Settings = [](auto* face, ICoreWebView2Settings** settings) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("get_Settings");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "get_Settings");
     *settings = self<WebView>(face).settings->template give<ICoreWebView2Settings>();
     return S_OK;
   };
@@ -115,7 +123,7 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
     return give_string(self<WebView>(face).source, uri);
   };
   table.Navigate = [](auto* face, LPCWSTR uri) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("Navigate");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "Navigate");
     WebView& webview = self<WebView>(face);
     const std::wstring address = wide_or_empty(uri);
     record({{"event", "navigate"}, {"uri", utf8(address)}});
@@ -131,7 +139,7 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
     return S_OK;
   };
   table.Reload = [](auto* face) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("Reload");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "Reload");
     WebView& webview = self<WebView>(face);
     record({{"event", "reload"}});
     webview.add_ref();
@@ -144,7 +152,7 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
   table.AddScriptToExecuteOnDocumentCreated =
       [](auto* face, LPCWSTR script,
          ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("AddScriptToExecuteOnDocumentCreated");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "AddScriptToExecuteOnDocumentCreated");
     WebView& webview = self<WebView>(face);
     webview.scripts.push_back(wide_or_empty(script));
     const std::wstring id = std::to_wstring(webview.scripts.size());
@@ -164,12 +172,12 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
     return E_NOTIMPL;
   };
   table.PostWebMessageAsJson = [](auto* face, LPCWSTR json) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("PostWebMessageAsJson");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "PostWebMessageAsJson");
     self<WebView>(face).post_reply(wide_or_empty(json), true);
     return S_OK;
   };
   table.PostWebMessageAsString = [](auto* face, LPCWSTR text) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("PostWebMessageAsString");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "PostWebMessageAsString");
     self<WebView>(face).post_reply(wide_or_empty(text), false);
     return S_OK;
   };
@@ -183,14 +191,14 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
   };
   table.AddWebResourceRequestedFilter = [](auto* face, LPCWSTR uri,
                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("AddWebResourceRequestedFilter");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "AddWebResourceRequestedFilter");
     self<WebView>(face).add_filter(uri, context);
     return S_OK;
   };
   table.AddWebResourceRequestedFilterWithRequestSourceKinds =
       [](auto* face, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
          COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) -> HRESULT {
-    TARVOX_STANDIN_ON_UI_THREAD("AddWebResourceRequestedFilterWithRequestSourceKinds");
+    TARVOX_STANDIN_WEBVIEW_OPEN(face, "AddWebResourceRequestedFilterWithRequestSourceKinds");
     record({{"event", "filter-source-kinds"}, {"kinds", static_cast<int>(kinds)}});
     self<WebView>(face).add_filter(uri, context);
     return S_OK;
@@ -441,6 +449,7 @@ const ICoreWebView2Controller4Vtbl kControllerTable = [] {
     Controller& controller = self<Controller>(face);
     TARVOX_STANDIN_OPEN(controller);
     controller.closed = true;
+    controller.webview->closed = true;
     record({{"event", "controller-closed"},
             {"parent_alive", ::IsWindow(controller.webview->parent()) != FALSE}});
     return S_OK;

@@ -45,6 +45,9 @@ class WebView : public Object {
   std::wstring source;
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
   std::vector<std::wstring> scripts;
+  // Set by the controller's Close: from then on every method fails and no
+  // handler runs, as in WebView2.
+  bool closed = false;
 
  private:
   HWND parent_;
@@ -64,7 +67,7 @@ bool setting(const WebView& webview, const std::string& name);
 template <class Handler, class ArgsInterface>
 void WebView::raise(const char* event, Object& args) {
   const auto found = handlers_.find(event);
-  if (found == handlers_.end()) return;
+  if (closed || found == handlers_.end()) return;
   // A handler may remove itself while it runs.
   const std::map<INT64, void*> handlers = found->second;
   for (const auto& [token, handler] : handlers) {
