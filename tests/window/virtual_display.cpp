@@ -29,7 +29,14 @@ std::string read_display_number(int fd) {
 
 using Connection = std::unique_ptr<Display, int (*)(Display*)>;
 
+// A window may go between being listed and being looked at (a message box
+// closing, Wine tearing down a program's windows): the call that asked about
+// it fails and the window is passed over, where Xlib's own handler would end
+// the test program.
+int ignore_vanished_window(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
 Connection connect(const std::string& name) {
+  XSetErrorHandler(ignore_vanished_window);
   Connection display(XOpenDisplay(name.c_str()), XCloseDisplay);
   if (!display) throw std::runtime_error("cannot connect to " + name);
   return display;
