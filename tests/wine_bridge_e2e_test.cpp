@@ -30,8 +30,6 @@ using testing::TempHome;
 using testing::TlsRecorder;
 
 constexpr const char* kKey = "sk-test-wine-e2e-7d41";
-constexpr const char* kCatalog = R"({"data":[{"id":"claude-sonnet-4-5","display_name":"Sonnet"},)"
-                                 R"({"id":"gpt-5","context_window":400000}]})";
 constexpr const char* kConsoleProgram = "tarvox-connect.com";
 constexpr const char* kUnreachable = "error: 无法连接 API，请检查网络、证书和 API 地址。";
 
@@ -46,7 +44,9 @@ const std::vector<std::pair<std::string, std::string>> kImports = {
 
 class WineBridgeTest : public testing::WineTest {
  protected:
-  WineBridgeTest() { testing::serve_catalog(station.routes(), "/v1/models", kCatalog); }
+  WineBridgeTest() {
+    testing::serve_catalog(station.routes(), "/v1/models", testing::kTwoModelCatalog);
+  }
 
   testing::FakeStation station;
 };
@@ -83,8 +83,8 @@ TEST_F(WineBridgeTest, ImportsAndRestoresLeaveTheSameFilesAsTheLinuxBuild) {
   };
 
   BridgeSession on_linux(linux_home);
-  const testing::Command windows_bridge =
-      wine(windows().program(kConsoleProgram), {"--stdio"}, testing::windows_locations(windows_home));
+  const testing::Command windows_bridge = wine(windows().program(kConsoleProgram), {"--stdio"},
+                                               testing::windows_locations(windows_home));
   BridgeSession on_windows(windows_bridge.argv, windows_bridge.environment);
 
   for (const auto& [client, model] : kImports) {

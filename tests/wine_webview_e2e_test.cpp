@@ -34,8 +34,6 @@ using testing::StandInProgram;
 using testing::TempHome;
 
 constexpr const char* kKey = "sk-test-webview-e2e-5c19";
-constexpr const char* kCatalog = R"({"data":[{"id":"claude-sonnet-4-5","display_name":"Sonnet"},)"
-                                 R"({"id":"gpt-5","context_window":400000}]})";
 
 const std::vector<std::pair<std::string, std::string>> kImports = {
     {"claude", "claude-sonnet-4-5"},
@@ -44,7 +42,9 @@ const std::vector<std::pair<std::string, std::string>> kImports = {
 
 class WineWebViewEndToEndTest : public testing::WineDisplayTest {
  protected:
-  WineWebViewEndToEndTest() { testing::serve_catalog(station.routes(), "/v1/models", kCatalog); }
+  WineWebViewEndToEndTest() {
+    testing::serve_catalog(station.routes(), "/v1/models", testing::kTwoModelCatalog);
+  }
 
   // Plays `steps` and closes the window; the replies the page received, by id.
   std::map<int, json::Value> play(const std::vector<std::string>& steps) {
@@ -52,10 +52,10 @@ class WineWebViewEndToEndTest : public testing::WineDisplayTest {
     std::vector<std::string> script = steps;
     script.push_back("close");
     program.script(script);
-    const testing::Command command =
-        wine(program.program(), {}, with(program.variables(), testing::windows_locations(windows_home)));
-    testing::ChildProcess child(command.argv.front(), {command.argv.begin() + 1, command.argv.end()},
-                                command.environment);
+    const testing::Command command = wine(
+        program.program(), {}, with(program.variables(), testing::windows_locations(windows_home)));
+    testing::ChildProcess child(
+        command.argv.front(), {command.argv.begin() + 1, command.argv.end()}, command.environment);
     const std::optional<int> status = child.wait_for(120s);
     if (!status) child.kill(SIGKILL);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
@@ -131,8 +131,8 @@ TEST_F(WineWebViewEndToEndTest, ThePageImportsAndRestoresLikeTheLinuxBuild) {
     json::Value discovered = on_linux.call("discover_models", {{"input", input}});
     ASSERT_EQ(discovered["ok"], true) << discovered["error"];
     linux_replies.push_back(discovered);
-    linux_replies.push_back(on_linux.import(discovered["result"]["discoveryId"].get<std::string>(),
-                                            {model}, model));
+    linux_replies.push_back(
+        on_linux.import(discovered["result"]["discoveryId"].get<std::string>(), {model}, model));
     const int discovery = ++id;
     testing::add_invoke(steps, discovery, "discover_models", json::Value{{"input", input}}.dump());
     const std::string selection = R"({"input":{"discoveryId":{{)" + std::to_string(discovery) +

@@ -80,8 +80,8 @@ class WineWebViewTest : public testing::WineDisplayTest {
   // minute and a half (then it is killed).
   int run(const StandInProgram& program, const testing::WindowsVariables& more = {}) const {
     const testing::Command started = command(program, more);
-    testing::ChildProcess child(started.argv.front(), {started.argv.begin() + 1, started.argv.end()},
-                                started.environment);
+    testing::ChildProcess child(
+        started.argv.front(), {started.argv.begin() + 1, started.argv.end()}, started.environment);
     const std::optional<int> status = child.wait_for(90s);
     if (!status) {
       ADD_FAILURE() << "the program did not end; its log:\n" << program.log_text();
@@ -102,8 +102,7 @@ class WineWebViewTest : public testing::WineDisplayTest {
   }
 
   std::string system_message(const std::string& hresult) const {
-    const testing::Command command =
-        wine(windows().program("tests/system_message.exe"), {hresult});
+    const testing::Command command = wine(windows().program("tests/system_message.exe"), {hresult});
     const testing::ProcessOutput read = testing::run_process(command.argv, command.environment, "");
     EXPECT_EQ(read.exit_code, 0) << read.err;
     std::string text = json::parse(read.out).value_or("").get<std::string>();
@@ -115,8 +114,8 @@ class WineWebViewTest : public testing::WineDisplayTest {
   // The fatal box of a program that ends in it: its text, then OK, then the status.
   FatalEnd fatal_box(const StandInProgram& program, const testing::WindowsVariables& more) const {
     const testing::Command started = command(program, more);
-    testing::ChildProcess child(started.argv.front(), {started.argv.begin() + 1, started.argv.end()},
-                                started.environment);
+    testing::ChildProcess child(
+        started.argv.front(), {started.argv.begin() + 1, started.argv.end()}, started.environment);
     const FatalEnd end = fatal_end(child);
     if (end.status == -1) ADD_FAILURE() << "the stand-in's log:\n" << program.log_text();
     return end;
@@ -132,9 +131,9 @@ TEST_F(WineWebViewTest, ServesEveryEmbeddedAssetUnderThePolicyAndNothingElse) {
   ASSERT_TRUE(assets.count("index.html"));
   std::vector<std::string> steps;
   for (const auto& [path, bytes] : assets) steps.push_back("request {{page}}" + path);
-  steps.insert(steps.end(), {"request {{page}}", "request {{page}}no-such-file.js",
-                             "request {{page}}../index.html", "request https://example.com/x.js",
-                             "close"});
+  steps.insert(steps.end(),
+               {"request {{page}}", "request {{page}}no-such-file.js",
+                "request {{page}}../index.html", "request https://example.com/x.js", "close"});
   StandInProgram program(windows());
   program.script(steps);
   EXPECT_EQ(run(program), 0);
@@ -170,7 +169,8 @@ TEST_F(WineWebViewTest, RefusesEverythingButThePageAndMessagesFromElsewhere) {
   testing::serve_catalog(station.routes(), "/v1/models", R"({"data":[{"id":"m"}]})");
   const std::string foreign_discovery =
       R"({"id":7,"cmd":"discover_models","args":{"input":{"client":"claude",)"
-      R"("apiKey":"sk-foreign-0042","baseUrl":")" + station.base_url() + R"("}}})";
+      R"("apiKey":"sk-foreign-0042","baseUrl":")" +
+      station.base_url() + R"("}}})";
   std::vector<std::string> steps = {
       "navigate https://example.com/",
       "frame-navigate https://example.com/",
@@ -218,7 +218,8 @@ TEST_F(WineWebViewTest, SetsUpTheWebViewBeforeThePageLoads) {
   // Each setting as the host left it (WebView2's default, true, when never set).
   std::map<std::string, bool> settings;
   for (const json::Value& line : log) {
-    if (line["event"] == "setting") settings[line["name"].get<std::string>()] = line["value"].get<bool>();
+    if (line["event"] == "setting")
+      settings[line["name"].get<std::string>()] = line["value"].get<bool>();
   }
   const auto setting = [&](const std::string& name) {
     return settings.count(name) ? settings[name] : true;
@@ -238,7 +239,8 @@ TEST_F(WineWebViewTest, SetsUpTheWebViewBeforeThePageLoads) {
   for (std::size_t at = 0; at < log.size(); ++at) {
     if (log[at]["event"] == "navigate" && navigate == log.size()) navigate = at;
     if (log[at]["event"] == "script-added" && script == log.size()) script = at;
-    if (log[at]["event"] == "subscribed") subscribed.emplace(log[at]["name"].get<std::string>(), at);
+    if (log[at]["event"] == "subscribed")
+      subscribed.emplace(log[at]["name"].get<std::string>(), at);
   }
   ASSERT_LT(navigate, log.size());
   EXPECT_LT(script, navigate);
@@ -357,15 +359,42 @@ struct FailureCase {
 TEST_F(WineWebViewTest, EveryFailureToStartIsTheMessageBoxThenStatusOne) {
   const std::vector<FailureCase> cases = {
       {"no runtime: the SDK's loader under Wine", {}, true, {}, nullptr, kNoRuntime},
-      {"the loader's query fails", {"fail-version 0x80070002 sync"}, false, {}, nullptr, kNoRuntime},
-      {"relative LOCALAPPDATA", {}, false, {{"LOCALAPPDATA", "relative\\local"}}, nullptr,
+      {"the loader's query fails",
+       {"fail-version 0x80070002 sync"},
+       false,
+       {},
+       nullptr,
+       kNoRuntime},
+      {"relative LOCALAPPDATA",
+       {},
+       false,
+       {{"LOCALAPPDATA", "relative\\local"}},
+       nullptr,
        "LOCALAPPDATA 必须是绝对路径。"},
-      {"environment refused at once", {"fail-environment 0x80070005 sync"}, false, {}, "0x80070005", nullptr},
-      {"environment refused in its handler", {"fail-environment 0x80070005 async"}, false, {},
-       "0x80070005", nullptr},
-      {"controller refused at once", {"fail-controller 0x80070005 sync"}, false, {}, "0x80070005", nullptr},
-      {"controller refused in its handler", {"fail-controller 0x8007000E async"}, false, {},
-       "0x8007000E", nullptr},
+      {"environment refused at once",
+       {"fail-environment 0x80070005 sync"},
+       false,
+       {},
+       "0x80070005",
+       nullptr},
+      {"environment refused in its handler",
+       {"fail-environment 0x80070005 async"},
+       false,
+       {},
+       "0x80070005",
+       nullptr},
+      {"controller refused at once",
+       {"fail-controller 0x80070005 sync"},
+       false,
+       {},
+       "0x80070005",
+       nullptr},
+      {"controller refused in its handler",
+       {"fail-controller 0x8007000E async"},
+       false,
+       {},
+       "0x8007000E",
+       nullptr},
   };
   for (const FailureCase& test : cases) {
     SCOPED_TRACE(test.name);

@@ -51,8 +51,8 @@ std::vector<json::Value> StandInProgram::events(const std::string& name) const {
 
 void add_invoke(std::vector<std::string>& steps, int id, const std::string& command,
                 const std::string& args) {
-  const std::string request = "{\"id\":" + std::to_string(id) + ",\"cmd\":\"" + command +
-                              "\",\"args\":" + args + "}";
+  const std::string request =
+      "{\"id\":" + std::to_string(id) + ",\"cmd\":\"" + command + "\",\"args\":" + args + "}";
   steps.push_back("message {{page}}index.html " + request);
   steps.push_back("await " + std::to_string(id));
 }

@@ -52,9 +52,10 @@ HomeFiles windows_files_as_linux(const TempHome& windows_home, const TempHome& l
                                  const std::string& key) {
   HomeFiles files = client_files(windows_home, key);
   if (auto config = files.find(".codex/config.toml"); config != files.end()) {
-    replace_all(config->second,
-                toml::render_string(wine_path(windows_home.path()) + "\\.codex\\tarvox-models.json"),
-                toml::render_string(linux_home.at(".codex/tarvox-models.json")));
+    replace_all(
+        config->second,
+        toml::render_string(wine_path(windows_home.path()) + "\\.codex\\tarvox-models.json"),
+        toml::render_string(linux_home.at(".codex/tarvox-models.json")));
   }
   return files;
 }

@@ -15,6 +15,12 @@ namespace tarvox::testing {
 
 using HomeFiles = std::map<std::string, std::string>;
 
+// The fake station's catalog for the imports into these homes: one model a
+// Claude client takes, one a Codex client takes.
+inline constexpr const char* kTwoModelCatalog =
+    R"({"data":[{"id":"claude-sonnet-4-5","display_name":"Sonnet"},)"
+    R"({"id":"gpt-5","context_window":400000}]})";
+
 // The user's files before any import, at the Linux build's default places
 // below HOME, with byte-order marks, CR LF and comments to keep.
 const HomeFiles& user_files();

@@ -6,10 +6,10 @@
 // trust these behaviours.
 
 #include <gtest/gtest.h>
-#include <shlwapi.h>
 #include <windows.h>
-
+// windows.h first: the headers below build on it.
 #include <WebView2.h>
+#include <shlwapi.h>
 
 #include <chrono>
 #include <functional>
@@ -50,9 +50,9 @@ struct Loader {
   }
   HMODULE module;
   HRESULT(STDAPICALLTYPE* version)(PCWSTR, LPWSTR*) = nullptr;
-  HRESULT(STDAPICALLTYPE* create)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) =
-      nullptr;
+  HRESULT(STDAPICALLTYPE* create)
+  (PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) = nullptr;
 };
 
 Loader& loader() {
@@ -90,7 +90,8 @@ class StandInTest : public ::testing::Test {
   // Plays `script` (lines) with the log in this test's folder.
   void use_script(const std::string& script) {
     testing::write_file(folder.path() / L"script.txt", script);
-    script_variable.emplace(L"TARVOX_WEBVIEW2_STANDIN_SCRIPT", (folder.path() / L"script.txt").wstring());
+    script_variable.emplace(L"TARVOX_WEBVIEW2_STANDIN_SCRIPT",
+                            (folder.path() / L"script.txt").wstring());
     log_variable.emplace(L"TARVOX_WEBVIEW2_STANDIN_LOG", (folder.path() / L"log.jsonl").wstring());
   }
 
@@ -183,8 +184,8 @@ TEST_F(StandInTest, QueryInterfaceAdmitsExactlyTheVersionsItImplements) {
 
 struct FailureCase {
   const char* directive;
-  HRESULT returned;         // by CreateCoreWebView2EnvironmentWithOptions
-  HRESULT completed;        // in its handler
+  HRESULT returned;   // by CreateCoreWebView2EnvironmentWithOptions
+  HRESULT completed;  // in its handler
 };
 
 TEST_F(StandInTest, AScriptMakesTheEnvironmentFailWhereItSays) {
@@ -225,8 +226,8 @@ TEST_F(StandInTest, APageScriptRunsThroughTheHostsHandlersAndIsWrittenDown) {
       make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
           IID_ICoreWebView2WebResourceRequestedEventHandler,
           [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            const auto body = ComPtr<IStream>::adopt(
-                ::SHCreateMemStream(reinterpret_cast<const BYTE*>("hi"), 2));
+            const auto body =
+                ComPtr<IStream>::adopt(::SHCreateMemStream(reinterpret_cast<const BYTE*>("hi"), 2));
             ComPtr<ICoreWebView2WebResourceResponse> response;
             environment->CreateWebResourceResponse(
                 body.get(), 200, L"OK", L"Content-Type: text/plain\r\nX-A: b", response.put());

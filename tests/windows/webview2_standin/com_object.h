@@ -12,6 +12,7 @@
 // filled by its name.
 
 #include <windows.h>
+// windows.h first: the headers below build on it.
 #include <objbase.h>
 
 #include <WebView2.h>
@@ -91,7 +92,9 @@ Table unimplemented_table() {
   table.QueryInterface = [](auto* face, REFIID iid, void** out) -> HRESULT {
     return reinterpret_cast<Face*>(face)->owner->query(iid, out);
   };
-  table.AddRef = [](auto* face) -> ULONG { return reinterpret_cast<Face*>(face)->owner->add_ref(); };
+  table.AddRef = [](auto* face) -> ULONG {
+    return reinterpret_cast<Face*>(face)->owner->add_ref();
+  };
   table.Release = [](auto* face) -> ULONG {
     return reinterpret_cast<Face*>(face)->owner->release();
   };

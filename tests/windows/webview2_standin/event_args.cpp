@@ -20,8 +20,8 @@ const ICoreWebView2NavigationStartingEventArgsVtbl kNavigationStartingTable = []
     *user = TRUE;
     return S_OK;
   };
-  table.get_IsRedirected = [](ICoreWebView2NavigationStartingEventArgs*, BOOL* redirected)
-      -> HRESULT {
+  table.get_IsRedirected = [](ICoreWebView2NavigationStartingEventArgs*,
+                              BOOL* redirected) -> HRESULT {
     *redirected = FALSE;
     return S_OK;
   };
@@ -33,8 +33,8 @@ const ICoreWebView2NavigationStartingEventArgsVtbl kNavigationStartingTable = []
     self<NavigationStartingArgs>(face).cancel = cancel;
     return S_OK;
   };
-  table.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs* face, UINT64* id)
-      -> HRESULT {
+  table.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs* face,
+                              UINT64* id) -> HRESULT {
     *id = self<NavigationStartingArgs>(face).navigation;
     return S_OK;
   };
@@ -43,8 +43,8 @@ const ICoreWebView2NavigationStartingEventArgsVtbl kNavigationStartingTable = []
 
 const ICoreWebView2NavigationCompletedEventArgsVtbl kNavigationCompletedTable = [] {
   auto table = unimplemented_table<ICoreWebView2NavigationCompletedEventArgsVtbl>();
-  table.get_IsSuccess = [](ICoreWebView2NavigationCompletedEventArgs* face, BOOL* success)
-      -> HRESULT {
+  table.get_IsSuccess = [](ICoreWebView2NavigationCompletedEventArgs* face,
+                           BOOL* success) -> HRESULT {
     *success = self<NavigationCompletedArgs>(face).success;
     return S_OK;
   };
@@ -55,8 +55,8 @@ const ICoreWebView2NavigationCompletedEventArgsVtbl kNavigationCompletedTable = 
                   : COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
     return S_OK;
   };
-  table.get_NavigationId = [](ICoreWebView2NavigationCompletedEventArgs* face, UINT64* id)
-      -> HRESULT {
+  table.get_NavigationId = [](ICoreWebView2NavigationCompletedEventArgs* face,
+                              UINT64* id) -> HRESULT {
     *id = self<NavigationCompletedArgs>(face).navigation;
     return S_OK;
   };
@@ -68,8 +68,8 @@ const ICoreWebView2NewWindowRequestedEventArgsVtbl kNewWindowTable = [] {
   table.get_Uri = [](ICoreWebView2NewWindowRequestedEventArgs* face, LPWSTR* uri) -> HRESULT {
     return give_string(self<NewWindowRequestedArgs>(face).uri, uri);
   };
-  table.put_NewWindow = [](ICoreWebView2NewWindowRequestedEventArgs* face, ICoreWebView2* window)
-      -> HRESULT {
+  table.put_NewWindow = [](ICoreWebView2NewWindowRequestedEventArgs* face,
+                           ICoreWebView2* window) -> HRESULT {
     NewWindowRequestedArgs& args = self<NewWindowRequestedArgs>(face);
     if (window != nullptr) window->lpVtbl->AddRef(window);
     if (args.new_window != nullptr) args.new_window->lpVtbl->Release(args.new_window);
@@ -96,8 +96,8 @@ const ICoreWebView2WebMessageReceivedEventArgsVtbl kWebMessageTable = [] {
   table.get_Source = [](ICoreWebView2WebMessageReceivedEventArgs* face, LPWSTR* source) -> HRESULT {
     return give_string(self<WebMessageArgs>(face).source, source);
   };
-  table.get_WebMessageAsJson = [](ICoreWebView2WebMessageReceivedEventArgs* face, LPWSTR* json)
-      -> HRESULT {
+  table.get_WebMessageAsJson = [](ICoreWebView2WebMessageReceivedEventArgs* face,
+                                  LPWSTR* json) -> HRESULT {
     const WebMessageArgs& args = self<WebMessageArgs>(face);
     return give_string(args.is_string ? json_string(args.text) : args.text, json);
   };

@@ -146,7 +146,8 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
       handler->lpVtbl->Invoke(handler, failure->error, nullptr);
     } else {
       auto* environment = new Environment();
-      handler->lpVtbl->Invoke(handler, S_OK, environment->template give<ICoreWebView2Environment>());
+      handler->lpVtbl->Invoke(handler, S_OK,
+                              environment->template give<ICoreWebView2Environment>());
       environment->release();
     }
     handler->lpVtbl->Release(handler);

@@ -13,7 +13,7 @@ namespace {
 struct Player {
   WebView* webview = nullptr;
   std::size_t next = 0;
-  std::optional<Json> awaited;      // the id of the reply the script waits for
+  std::optional<Json> awaited;          // the id of the reply the script waits for
   std::map<std::string, Json> replies;  // by the JSON text of their id
   std::string page_root;                // "https://host/" of the page's first load
 };
@@ -59,7 +59,8 @@ Json pick(Json value, const std::string& path) {
 // Replaces {{page}} by the page's origin and '/', and each {{<id><path>}} by
 // the JSON of that value of that reply.
 std::string substituted(std::string text) {
-  for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open)) {
+  for (std::size_t open = text.find("{{"); open != std::string::npos;
+       open = text.find("{{", open)) {
     const std::size_t close = text.find("}}", open);
     if (close == std::string::npos) break;
     const std::string reference = text.substr(open + 2, close - open - 2);
@@ -75,9 +76,7 @@ std::string substituted(std::string text) {
   return text;
 }
 
-Json rect_json(const RECT& rect) {
-  return {rect.left, rect.top, rect.right, rect.bottom};
-}
+Json rect_json(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
 void measure() {
   const HWND window = player.webview->parent();

@@ -27,7 +27,6 @@
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -14,7 +14,8 @@ DWORD ui_thread_id = 0;
 HWND queue = nullptr;
 
 void run(LPARAM task) {
-  const std::unique_ptr<std::function<void()>> owned(reinterpret_cast<std::function<void()>*>(task));
+  const std::unique_ptr<std::function<void()>> owned(
+      reinterpret_cast<std::function<void()>*>(task));
   (*owned)();
 }
 

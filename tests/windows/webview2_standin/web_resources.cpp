@@ -227,7 +227,8 @@ struct ResourceRequestTable {
 const ICoreWebView2WebResourceRequestedEventArgs2Vtbl ResourceRequestTable::table = [] {
   auto table = unimplemented_table<ICoreWebView2WebResourceRequestedEventArgs2Vtbl>();
   table.get_Request = [](auto* face, ICoreWebView2WebResourceRequest** request) -> HRESULT {
-    *request = self<ResourceRequest>(face).request_->template give<ICoreWebView2WebResourceRequest>();
+    *request =
+        self<ResourceRequest>(face).request_->template give<ICoreWebView2WebResourceRequest>();
     return S_OK;
   };
   table.get_Response = [](auto* face, ICoreWebView2WebResourceResponse** response) -> HRESULT {
@@ -253,12 +254,13 @@ const ICoreWebView2WebResourceRequestedEventArgs2Vtbl ResourceRequestTable::tabl
                 })->template give<ICoreWebView2Deferral>();
     return S_OK;
   };
-  table.get_ResourceContext = [](auto* face, COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) -> HRESULT {
+  table.get_ResourceContext = [](auto* face,
+                                 COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) -> HRESULT {
     *context = self<ResourceRequest>(face).context_;
     return S_OK;
   };
-  table.get_RequestedSourceKind = [](auto*, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kinds)
-      -> HRESULT {
+  table.get_RequestedSourceKind =
+      [](auto*, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kinds) -> HRESULT {
     *kinds = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
     return S_OK;
   };

@@ -31,12 +31,12 @@ class Settings : public Object {
 
 namespace {
 
-#define TARVOX_STANDIN_SETTING(table, Name)                                   \
-  table.put_##Name = [](auto* face, BOOL value) -> HRESULT {                  \
-    return self<Settings>(face).put(#Name, value);                            \
-  };                                                                          \
-  table.get_##Name = [](auto* face, BOOL* value) -> HRESULT {                 \
-    return self<Settings>(face).get(#Name, value);                            \
+#define TARVOX_STANDIN_SETTING(table, Name)                   \
+  table.put_##Name = [](auto* face, BOOL value) -> HRESULT {  \
+    return self<Settings>(face).put(#Name, value);            \
+  };                                                          \
+  table.get_##Name = [](auto* face, BOOL* value) -> HRESULT { \
+    return self<Settings>(face).get(#Name, value);            \
   }
 
 const ICoreWebView2Settings9Vtbl kSettingsTable = [] {
@@ -65,11 +65,11 @@ const ICoreWebView2Settings9Vtbl kSettingsTable = [] {
 }  // namespace
 
 Settings::Settings()
-    : Object(&kSettingsTable,
-             {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
-              &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6,
-              &IID_ICoreWebView2Settings7, &IID_ICoreWebView2Settings8,
-              &IID_ICoreWebView2Settings9}) {
+    : Object(
+          &kSettingsTable,
+          {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
+           &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6,
+           &IID_ICoreWebView2Settings7, &IID_ICoreWebView2Settings8, &IID_ICoreWebView2Settings9}) {
   add_ref();
 }
 
@@ -84,31 +84,33 @@ bool setting(const WebView& webview, const std::string& name) {
 namespace {
 
 // WebView2 refuses calls from any thread but the one that made it.
-#define TARVOX_STANDIN_ON_UI_THREAD(method)                                        \
-  if (!on_ui_thread()) {                                                           \
-    record({{"event", "wrong-thread"}, {"method", method}});                       \
-    return RPC_E_WRONG_THREAD;                                                     \
+#define TARVOX_STANDIN_ON_UI_THREAD(method)                  \
+  if (!on_ui_thread()) {                                     \
+    record({{"event", "wrong-thread"}, {"method", method}}); \
+    return RPC_E_WRONG_THREAD;                               \
   }
 
 // After the controller's Close every method of the webview fails.
-#define TARVOX_STANDIN_WEBVIEW_OPEN(face, method)                                  \
-  TARVOX_STANDIN_ON_UI_THREAD(method);                                             \
-  if (self<WebView>(face).closed) {                                                \
-    record({{"event", "call-after-close"}, {"method", method}});                   \
-    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);                                \
+#define TARVOX_STANDIN_WEBVIEW_OPEN(face, method)                \
+  TARVOX_STANDIN_ON_UI_THREAD(method);                           \
+  if (self<WebView>(face).closed) {                              \
+    record({{"event", "call-after-close"}, {"method", method}}); \
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);              \
   }
 
-#define TARVOX_STANDIN_EVENT(table, Name)                                           \
-  table.add_##Name = [](auto* face, auto* handler, EventRegistrationToken* token)  \
-      -> HRESULT { return self<WebView>(face).subscribe(#Name, handler, token); }; \
-  table.remove_##Name = [](auto* face, EventRegistrationToken token) -> HRESULT {  \
-    return self<WebView>(face).unsubscribe(#Name, token);                          \
+#define TARVOX_STANDIN_EVENT(table, Name)                                                      \
+  table.add_##Name = [](auto* face, auto* handler, EventRegistrationToken* token) -> HRESULT { \
+    return self<WebView>(face).subscribe(#Name, handler, token);                               \
+  };                                                                                           \
+  table.remove_##Name = [](auto* face, EventRegistrationToken token) -> HRESULT {              \
+    return self<WebView>(face).unsubscribe(#Name, token);                                      \
   }
 
 // '*' stands for any run of characters, as in WebView2's filters.
 bool matches(const wchar_t* pattern, const wchar_t* text) {
   if (*pattern == L'\0') return *text == L'\0';
-  if (*pattern == L'*') return matches(pattern + 1, text) || (*text != L'\0' && matches(pattern, text + 1));
+  if (*pattern == L'*')
+    return matches(pattern + 1, text) || (*text != L'\0' && matches(pattern, text + 1));
   return *pattern == *text && matches(pattern + 1, text + 1);
 }
 
@@ -166,8 +168,8 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
     }
     return S_OK;
   };
-  table.ExecuteScript = [](auto*, LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler*)
-      -> HRESULT {
+  table.ExecuteScript = [](auto*, LPCWSTR script,
+                           ICoreWebView2ExecuteScriptCompletedHandler*) -> HRESULT {
     record({{"event", "execute-script"}, {"script", utf8(wide_or_empty(script))}});
     return E_NOTIMPL;
   };
@@ -235,14 +237,14 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
 }  // namespace
 
 WebView::WebView(Object& owner, HWND parent)
-    : Object(&kWebViewTable,
-             {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
-              &IID_ICoreWebView2_5, &IID_ICoreWebView2_6, &IID_ICoreWebView2_7,
-              &IID_ICoreWebView2_8, &IID_ICoreWebView2_9, &IID_ICoreWebView2_10,
-              &IID_ICoreWebView2_11, &IID_ICoreWebView2_12, &IID_ICoreWebView2_13,
-              &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-              &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19,
-              &IID_ICoreWebView2_20, &IID_ICoreWebView2_21, &IID_ICoreWebView2_22}),
+    : Object(&kWebViewTable, {&IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,
+                              &IID_ICoreWebView2_4,  &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,
+                              &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,  &IID_ICoreWebView2_9,
+                              &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+                              &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15,
+                              &IID_ICoreWebView2_16, &IID_ICoreWebView2_17, &IID_ICoreWebView2_18,
+                              &IID_ICoreWebView2_19, &IID_ICoreWebView2_20, &IID_ICoreWebView2_21,
+                              &IID_ICoreWebView2_22}),
       environment(owner),
       settings(new Settings()),
       parent_(parent) {
@@ -275,7 +277,9 @@ HRESULT WebView::unsubscribe(const char* event, EventRegistrationToken token) {
 
 void WebView::add_filter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   filters.emplace_back(wide_or_empty(uri), context);
-  record({{"event", "filter"}, {"uri", utf8(filters.back().first)}, {"context", static_cast<int>(context)}});
+  record({{"event", "filter"},
+          {"uri", utf8(filters.back().first)},
+          {"context", static_cast<int>(context)}});
 }
 
 void WebView::post_reply(const std::wstring& text, bool is_json) {
@@ -317,8 +321,8 @@ void WebView::request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT
   });
   args->add_ref();
   if (filtered) {
-    raise<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2WebResourceRequestedEventArgs>(
-        "WebResourceRequested", *args);
+    raise<ICoreWebView2WebResourceRequestedEventHandler,
+          ICoreWebView2WebResourceRequestedEventArgs>("WebResourceRequested", *args);
   }
   args->handlers_ran();
   args->release();
@@ -355,7 +359,8 @@ void WebView::web_message(const std::wstring& from, const std::wstring& text, bo
     record({{"event", "message-not-delivered"}, {"why", "IsWebMessageEnabled is false"}});
     return;
   }
-  record({{"event", "message"}, {"source", utf8(from)}, {"text", utf8(text)}, {"string", is_string}});
+  record(
+      {{"event", "message"}, {"source", utf8(from)}, {"text", utf8(text)}, {"string", is_string}});
   auto* args = new WebMessageArgs(from, text, is_string);
   args->add_ref();
   raise<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
@@ -367,8 +372,8 @@ void WebView::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   record({{"event", "process-failed"}, {"kind", static_cast<int>(kind)}});
   auto* args = new ProcessFailedArgs(kind);
   args->add_ref();
-  raise<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>("ProcessFailed",
-                                                                                     *args);
+  raise<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
+      "ProcessFailed", *args);
   args->release();
 }
 
@@ -388,7 +393,7 @@ class Controller : public Object {
 };
 
 // After Close, WebView2 answers every call with this.
-#define TARVOX_STANDIN_OPEN(controller)                                   \
+#define TARVOX_STANDIN_OPEN(controller) \
   if ((controller).closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 
 const ICoreWebView2Controller4Vtbl kControllerTable = [] {
@@ -461,11 +466,8 @@ const ICoreWebView2Controller4Vtbl kControllerTable = [] {
   };
   table.put_DefaultBackgroundColor = [](auto* face, COREWEBVIEW2_COLOR color) -> HRESULT {
     TARVOX_STANDIN_OPEN(self<Controller>(face));
-    record({{"event", "background"},
-            {"a", color.A},
-            {"r", color.R},
-            {"g", color.G},
-            {"b", color.B}});
+    record(
+        {{"event", "background"}, {"a", color.A}, {"r", color.R}, {"g", color.G}, {"b", color.B}});
     return S_OK;
   };
   table.put_RasterizationScale = [](auto*, double scale) -> HRESULT {
@@ -484,18 +486,24 @@ const ICoreWebView2Controller4Vtbl kControllerTable = [] {
     record({{"event", "external-drop"}, {"value", allow != FALSE}});
     return S_OK;
   };
-  table.add_AcceleratorKeyPressed = [](auto* face, auto* handler, EventRegistrationToken* token)
-      -> HRESULT { return self<Controller>(face).webview->subscribe("AcceleratorKeyPressed", handler, token); };
+  table.add_AcceleratorKeyPressed = [](auto* face, auto* handler,
+                                       EventRegistrationToken* token) -> HRESULT {
+    return self<Controller>(face).webview->subscribe("AcceleratorKeyPressed", handler, token);
+  };
   table.add_GotFocus = [](auto* face, auto* handler, EventRegistrationToken* token) -> HRESULT {
     return self<Controller>(face).webview->subscribe("GotFocus", handler, token);
   };
   table.add_LostFocus = [](auto* face, auto* handler, EventRegistrationToken* token) -> HRESULT {
     return self<Controller>(face).webview->subscribe("LostFocus", handler, token);
   };
-  table.add_MoveFocusRequested = [](auto* face, auto* handler, EventRegistrationToken* token)
-      -> HRESULT { return self<Controller>(face).webview->subscribe("MoveFocusRequested", handler, token); };
-  table.add_ZoomFactorChanged = [](auto* face, auto* handler, EventRegistrationToken* token)
-      -> HRESULT { return self<Controller>(face).webview->subscribe("ZoomFactorChanged", handler, token); };
+  table.add_MoveFocusRequested = [](auto* face, auto* handler,
+                                    EventRegistrationToken* token) -> HRESULT {
+    return self<Controller>(face).webview->subscribe("MoveFocusRequested", handler, token);
+  };
+  table.add_ZoomFactorChanged = [](auto* face, auto* handler,
+                                   EventRegistrationToken* token) -> HRESULT {
+    return self<Controller>(face).webview->subscribe("ZoomFactorChanged", handler, token);
+  };
   table.add_RasterizationScaleChanged = [](auto* face, auto* handler,
                                            EventRegistrationToken* token) -> HRESULT {
     return self<Controller>(face).webview->subscribe("RasterizationScaleChanged", handler, token);
