@@ -34,7 +34,8 @@ target_compile_definitions(tarvox_test_support PUBLIC
 set(TARVOX_POSIX_ONLY_TESTS
   app_status_e2e_test bridge_output_test catalog_request_test cli_e2e_test cli_test clients_e2e_test
   discover_e2e_test discover_models_test import_e2e_test page_serving_test
-  restore_e2e_test window_test wine_bridge_e2e_test wine_clients_test wine_window_test)
+  restore_e2e_test window_test wine_bridge_e2e_test wine_clients_test wine_webview_e2e_test
+  wine_webview_test wine_window_test)
 
 # Small Windows programs that tests start as separate processes.
 file(GLOB TARVOX_WINDOWS_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/helpers/*.cpp)
@@ -69,3 +70,5 @@ endforeach()
 add_library(bcryptprimitives SHARED ${CMAKE_CURRENT_SOURCE_DIR}/clients/wine/bcryptprimitives.cpp)
 set_target_properties(bcryptprimitives PROPERTIES PREFIX "")
 target_link_libraries(bcryptprimitives PRIVATE bcrypt)
+
+include(webview2_standin.cmake)

@@ -9,20 +9,17 @@
 #include <httplib.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "formats/json/json.h"
-#include "formats/toml/scalar_text.h"
 #include "support/bridge_session.h"
 #include "support/fake_station.h"
 #include "support/process.h"
-#include "support/temp_home.h"
 #include "support/tls_recorder.h"
+#include "support/wine_homes.h"
 #include "support/wine_test.h"
 
 namespace tarvox {
@@ -33,25 +30,8 @@ using testing::TempHome;
 using testing::TlsRecorder;
 
 constexpr const char* kKey = "sk-test-wine-e2e-7d41";
-constexpr const char* kCatalog = R"({"data":[{"id":"claude-sonnet-4-5","display_name":"Sonnet"},)"
-                                 R"({"id":"gpt-5","context_window":400000}]})";
 constexpr const char* kConsoleProgram = "tarvox-connect.com";
 constexpr const char* kUnreachable = "error: 无法连接 API，请检查网络、证书和 API 地址。";
-
-using Files = std::map<std::string, std::string>;
-
-// The user's files before any import, the same in both homes, at the Linux
-// build's default places below HOME. The Windows program is pointed at the
-// same places through its variables (windows_locations).
-const Files kUserFiles = {
-    {".claude/settings.json", "\xEF\xBB\xBF{\r\n  \"model\": \"opus\"\r\n}\r\n"},
-    {".config/Code/User/settings.json", "// mine\n{\n  \"editor.fontSize\": 14, // big\n}\n"},
-    {".config/Claude-3p/claude_desktop_config.json", "{\n  \"deploymentMode\": \"1p\"\n}\n"},
-    {".config/Claude-3p/configLibrary/761c488f-5a98-4c98-bac9-8b667c5be40a.json",
-     R"({"inferenceProvider":"bedrock"})"},
-    {".codex/config.toml", "# mine\nmodel = \"o3\"\n\n[profiles.fast]\nmodel = \"o4-mini\"\n"},
-    {".codex/auth.json", R"({"auth_mode":"chatgpt"})"},
-};
 
 // Each client once, in this order; restored in the opposite one, since the VS
 // Code import changes the Claude Code settings after Claude Code's own import.
@@ -62,60 +42,11 @@ const std::vector<std::pair<std::string, std::string>> kImports = {
     {"codex", "gpt-5"},
 };
 
-testing::WindowsVariables windows_locations(const TempHome& home) {
-  const std::string base = testing::wine_path(home.path());
-  return {{"CLAUDE_CONFIG_DIR", base + "\\.claude"},
-          {"CODEX_HOME", base + "\\.codex"},
-          {"LOCALAPPDATA", base + "\\.config"},
-          {"APPDATA", base + "\\.config"}};
-}
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
-// Every file and folder below the home but the program's own folder, the key
-// masked so that no failure message shows it.
-Files client_files(const TempHome& home) {
-  Files files;
-  for (auto [relative, bytes] : testing::tree_snapshot(home.path())) {
-    if (relative.starts_with(".tarvox-connect")) continue;
-    replace_all(bytes, kKey, "{KEY}");
-    files[relative] = bytes;
-  }
-  return files;
-}
-
-// Restoring takes back files; folders that an import made stay.
-Files without_folders(Files files) {
-  std::erase_if(files, [](const auto& entry) { return entry.second == "<directory>"; });
-  return files;
-}
-
-// The Linux home stands for the Windows one in what the Windows program
-// reported: "Z:\tmp\w\.claude\settings.json" becomes "/tmp/l/.claude/settings.json".
-json::Value in_linux_home(const json::Value& value, const TempHome& windows_home,
-                          const TempHome& linux_home) {
-  if (value.is_string()) {
-    std::string text = value.get<std::string>();
-    const std::string base = testing::wine_path(windows_home.path());
-    if (!text.starts_with(base)) return value;
-    text = linux_home.path() + text.substr(base.size());
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-  }
-  if (!value.is_structured()) return value;
-  json::Value mapped = value;
-  for (auto& item : mapped) item = in_linux_home(item, windows_home, linux_home);
-  return mapped;
-}
-
 class WineBridgeTest : public testing::WineTest {
  protected:
-  WineBridgeTest() { testing::serve_catalog(station.routes(), "/v1/models", kCatalog); }
+  WineBridgeTest() {
+    testing::serve_catalog(station.routes(), "/v1/models", testing::kTwoModelCatalog);
+  }
 
   testing::FakeStation station;
 };
@@ -138,31 +69,22 @@ json::Value restore_comparably(BridgeSession& bridge, const std::string& client,
 TEST_F(WineBridgeTest, ImportsAndRestoresLeaveTheSameFilesAsTheLinuxBuild) {
   TempHome linux_home;
   TempHome windows_home;
-  for (const auto& [relative, text] : kUserFiles) {
+  for (const auto& [relative, text] : testing::user_files()) {
     testing::write_file(linux_home.at(relative), text);
     testing::write_file(windows_home.at(relative), text);
   }
-  const Files before = client_files(linux_home);
-  // config.toml names the Codex catalog by its whole path, which differs
-  // between the homes: the Windows file is compared with that one value
-  // changed into the Linux one, each written as the TOML writer writes it.
+  const testing::HomeFiles before = testing::client_files(linux_home, kKey);
   const auto same_files = [&] {
-    Files on_windows = client_files(windows_home);
-    if (auto config = on_windows.find(".codex/config.toml"); config != on_windows.end()) {
-      replace_all(config->second,
-                  toml::render_string(testing::wine_path(windows_home.path()) +
-                                      "\\.codex\\tarvox-models.json"),
-                  toml::render_string(linux_home.at(".codex/tarvox-models.json")));
-    }
-    EXPECT_EQ(on_windows, client_files(linux_home));
+    EXPECT_EQ(testing::windows_files_as_linux(windows_home, linux_home, kKey),
+              testing::client_files(linux_home, kKey));
   };
   const auto mapped = [&](const json::Value& reply) {
-    return in_linux_home(reply, windows_home, linux_home);
+    return testing::in_linux_home(reply, windows_home, linux_home);
   };
 
   BridgeSession on_linux(linux_home);
-  const testing::Command windows_bridge =
-      wine(windows().program(kConsoleProgram), {"--stdio"}, windows_locations(windows_home));
+  const testing::Command windows_bridge = wine(windows().program(kConsoleProgram), {"--stdio"},
+                                               testing::windows_locations(windows_home));
   BridgeSession on_windows(windows_bridge.argv, windows_bridge.environment);
 
   for (const auto& [client, model] : kImports) {
@@ -185,7 +107,8 @@ TEST_F(WineBridgeTest, ImportsAndRestoresLeaveTheSameFilesAsTheLinuxBuild) {
     EXPECT_EQ(restore_comparably(on_windows, client, windows_point), linux_reply);
     same_files();
   }
-  EXPECT_EQ(without_folders(client_files(windows_home)), without_folders(before));
+  EXPECT_EQ(testing::without_folders(testing::client_files(windows_home, kKey)),
+            testing::without_folders(before));
 
   EXPECT_EQ(on_windows.transcript().find(kKey), std::string::npos);
   const int linux_status = on_linux.finish();

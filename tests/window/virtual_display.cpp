@@ -29,7 +29,14 @@ std::string read_display_number(int fd) {
 
 using Connection = std::unique_ptr<Display, int (*)(Display*)>;
 
+// A window may go between being listed and being looked at (a message box
+// closing, Wine tearing down a program's windows): the call that asked about
+// it fails and the window is passed over, where Xlib's own handler would end
+// the test program.
+int ignore_vanished_window(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
 Connection connect(const std::string& name) {
+  XSetErrorHandler(ignore_vanished_window);
   Connection display(XOpenDisplay(name.c_str()), XCloseDisplay);
   if (!display) throw std::runtime_error("cannot connect to " + name);
   return display;
@@ -96,7 +103,7 @@ std::optional<TopLevel> describe(Display* display, Window window) {
 
 bool VirtualDisplay::available() { return ::access(kXvfb, X_OK) == 0; }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(int width, int height) {
   int ready[2] = {-1, -1};
   if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -104,7 +111,7 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // Without -noreset the server resets whenever its last client leaves, and
   // refuses a connection that arrives meanwhile.
   const char* arguments[] = {kXvfb,          "-displayfd", "3",   "-screen",  "0",

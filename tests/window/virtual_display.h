@@ -31,7 +31,7 @@ class VirtualDisplay {
   static constexpr int kHeight = 1024;
 
   // Throws when the server cannot start; available() tells whether it is installed.
-  VirtualDisplay();
+  explicit VirtualDisplay(int width = kWidth, int height = kHeight);
   // Programs still on the display lose it and end.
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;

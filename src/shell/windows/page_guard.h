@@ -1,0 +1,14 @@
+#pragma once
+// Keeps the webview on the page: navigations elsewhere (links, forms, scripts,
+// dropped files) are cancelled, no second window opens, downloads and
+// permission requests are refused. A renderer that crashes or hangs is
+// reloaded (the page keeps its stations in local storage); a browser process
+// that ends takes the program with it.
+
+#include <WebView2.h>
+
+namespace tarvox::shell::windows {
+
+HRESULT keep_on_page(ICoreWebView2* webview);
+
+}  // namespace tarvox::shell::windows

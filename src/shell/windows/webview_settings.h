@@ -1,0 +1,15 @@
+#pragma once
+// What the webview lets the page and the user do: scripts and web messages
+// (the bridge), nothing else a browser offers. No host objects, developer
+// tools (outside debug builds), status bar, browser keys (reload, print,
+// find), swipe navigation, password saving or form autofill; the right-click
+// menu only in text fields and with cut, copy, paste and select-all alone
+// (users paste keys there).
+
+#include <WebView2.h>
+
+namespace tarvox::shell::windows {
+
+HRESULT apply_settings(ICoreWebView2* webview);
+
+}  // namespace tarvox::shell::windows
