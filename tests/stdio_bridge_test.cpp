@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <sstream>
+#include <streambuf>
 #include <stdexcept>
 
 #include "support/temp_home.h"
@@ -145,6 +146,92 @@ TEST_F(StdioBridgeTest, AHandlerFaultBecomesAMessageAndBreaksTheGateItHeld) {
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0]["error"], "发生内部错误，请重新打开 Tarvox Connect。");
   EXPECT_EQ(replies[1]["error"], "配置器状态异常，请重新打开。");
+}
+
+// The reading thread must not touch the output while a worker writes a reply,
+// not even through a stream the input is tied to (as std::cin is to
+// std::cout): the input below holds its next line back until a reply is being
+// written, and the output holds that reply until the input has been read to
+// its end, so every read happens in the middle of the write.
+class InputBetweenWrites : public std::streambuf {
+ public:
+  InputBetweenWrites(std::string first_line, std::shared_future<void> reply_started)
+      : first_line_(std::move(first_line)), reply_started_(std::move(reply_started)) {}
+  std::shared_future<void> read_to_end() { return read_to_end_.get_future().share(); }
+
+ protected:
+  int_type underflow() override {
+    ++reads_;
+    if (reads_ == 1) return serve(first_line_);
+    if (reads_ == 2) {
+      reply_started_.wait();
+      return serve(blank_line_);
+    }
+    if (reads_ == 3) read_to_end_.set_value();
+    return traits_type::eof();
+  }
+
+ private:
+  int_type serve(std::string& text) {
+    setg(text.data(), text.data(), text.data() + text.size());
+    return traits_type::to_int_type(text[0]);
+  }
+
+  std::string first_line_;
+  std::string blank_line_ = "\n";
+  std::shared_future<void> reply_started_;
+  std::promise<void> read_to_end_;
+  int reads_ = 0;
+};
+
+class OutputThatSeesOverlaps : public std::streambuf {
+ public:
+  std::shared_future<void> reply_started() { return reply_started_.get_future().share(); }
+  void hold_first_write_until(std::shared_future<void> release) { release_ = std::move(release); }
+  bool overlapped() const { return overlapped_; }
+  const std::string& text() const { return text_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    writing_ = true;
+    if (text_.empty()) {
+      reply_started_.set_value();
+      release_.wait();
+    }
+    text_.push_back(traits_type::to_char_type(c));
+    writing_ = false;
+    return c;
+  }
+  int sync() override {
+    if (writing_) overlapped_ = true;
+    return 0;
+  }
+
+ private:
+  std::promise<void> reply_started_;
+  std::shared_future<void> release_;
+  std::string text_;
+  std::atomic<bool> writing_ = false;
+  std::atomic<bool> overlapped_ = false;
+};
+
+TEST_F(StdioBridgeTest, ReadingTheNextRequestLeavesAReplyBeingWrittenAlone) {
+  table.register_discover_models(
+      [](AppState&, const app::DiscoveryInput&) -> Reply { return json::Value("fetched"); });
+  OutputThatSeesOverlaps output;
+  InputBetweenWrites input(
+      R"({"id":1,"cmd":"discover_models","args":{"input":{"client":"claude","apiKey":"k","baseUrl":"u"}}})"
+      "\n",
+      output.reply_started());
+  output.hold_first_write_until(input.read_to_end());
+  std::istream in(&input);
+  std::ostream out(&output);
+  in.tie(&out);
+
+  EXPECT_EQ(run_stdio_bridge(state, table, in, out), 0);
+  EXPECT_FALSE(output.overlapped());
+  EXPECT_EQ(output.text(), R"({"id":1,"ok":true,"result":"fetched"})" "\n");
+  EXPECT_EQ(in.tie(), &out);
 }
 
 }  // namespace

@@ -71,6 +71,11 @@ void ignore_broken_pipe_signal() {
 int run_stdio_bridge(app::AppState& state, const app::CommandTable& table, std::istream& in,
                      std::ostream& out) {
   ignore_broken_pipe_signal();
+  // An input stream flushes the output it is tied to before every read
+  // (std::cin flushes std::cout): on the reading thread, outside the reply
+  // lock, into the buffer a worker may be writing a reply to, which tore reply
+  // lines apart. Only the reply channel touches the output.
+  std::ostream* const tied = in.tie(nullptr);
   ReplyChannel replies(out);
   const Answer answer = [&replies](std::string reply) { replies.answer(reply); };
   {
@@ -82,6 +87,7 @@ int run_stdio_bridge(app::AppState& state, const app::CommandTable& table, std::
       handle_request(state, table, workers, line, answer);
     }
   }
+  in.tie(tied);
   return replies.lost() ? kOutputLostStatus : 0;
 }
 
