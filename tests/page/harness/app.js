@@ -97,8 +97,9 @@ export async function openApp(t, options = {}) {
     const exitCode = await app.core.stop();
     rmSync(root, { recursive: true, force: true });
     assert.deepEqual(app.problems, [], 'the page reported errors or left its origin');
-    assert.equal(app.core.unreadableLines(), 0, 'the core wrote reply lines that are not JSON');
-    assert.equal(exitCode, 0, 'the core ended with a failure at the end of its input');
+    const ending = app.core.ending();
+    assert.deepEqual(app.core.unreadableLines(), [], `the core wrote reply lines that are not JSON (${ending})`);
+    assert.equal(exitCode, 0, `the core ended with a failure at the end of its input (${ending})`);
     assert.ok(app.core.stderr() === '', 'the core wrote to standard error');
   });
 

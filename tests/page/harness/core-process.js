@@ -6,6 +6,14 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
 
+// A line that is not JSON is shown in a failure, never with a key in it: a
+// value named like a key or token, or shaped like one, is masked.
+export function maskKeys(line) {
+  return line
+    .replace(/((?:key|token)[^"\s:=]*"?\s*[:=]\s*")[^"\\]*/gi, '$1***')
+    .replace(/sk-[\w-]+/g, 'sk-***');
+}
+
 function coreBinary() {
   const binary = process.env.TARVOX_BINARY;
   if (!binary) throw new Error('TARVOX_BINARY must name the tarvox-connect executable');
@@ -24,7 +32,7 @@ export function startCore(root) {
   const waiting = new Map();
   let nextId = 1;
   let stderr = '';
-  let unreadable = 0;
+  const unreadable = [];
   let stopping = false;
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
@@ -34,13 +42,19 @@ export function startCore(root) {
     try {
       reply = JSON.parse(line);
     } catch {
-      if (!stopping) unreadable += 1;
+      if (!stopping) unreadable.push(maskKeys(line));
       return;
     }
     waiting.get(reply.id)?.(reply);
     waiting.delete(reply.id);
   });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  let ending = null;
+  const exited = new Promise((resolve) =>
+    child.on('exit', (code, signal) => {
+      ending = signal ? `killed by ${signal}` : `exit status ${code}`;
+      resolve(code);
+    }),
+  );
   exited.then(() => {
     for (const resolve of waiting.values()) resolve({ ok: false, error: 'core exited' });
     waiting.clear();
@@ -57,8 +71,10 @@ export function startCore(root) {
       });
     },
     stderr: () => stderr,
-    /** Reply lines that were not JSON (a line cut short by a killed core is not counted). */
+    /** Reply lines that were not JSON, keys masked (a line cut short by a killed core is not counted). */
     unreadableLines: () => unreadable,
+    /** How the core ended ("exit status 0", "killed by SIGSEGV"), or null while it runs. */
+    ending: () => ending,
     /** Ends the input and waits for the core to finish; returns its exit code. */
     async stop() {
       stopping = true;
