@@ -221,6 +221,40 @@ test('the rest of a double or triple click does not act on the view it brought u
   assert.equal(await text(cardTitle(page)), '选择中转站');
 });
 
+test('a press counts from the moment the view changed, however late its paint', async (t) => {
+  // Both clicks are dispatched the moment the import result appears, before
+  // it can have been painted: one the user made there, which must act (on a
+  // busy machine it may be the only press), and one made on the view before,
+  // which arrives only now and must not.
+  const app = await openWithStation(t, {
+    catalog: ['gpt-5'],
+    initScript: () => {
+      const click = () => new MouseEvent('click', { bubbles: true, cancelable: true, detail: 1 });
+      const title = () => document.querySelector('[data-card-title]').textContent.trim();
+      let madeOnOldView = null;
+      window.titlesAfterPresses = [];
+      new MutationObserver(() => {
+        const another = document.querySelector('[data-action="configure-another"]');
+        if (!another) {
+          madeOnOldView = click();
+        } else if (madeOnOldView) {
+          another.dispatchEvent(madeOnOldView);
+          madeOnOldView = null;
+          window.titlesAfterPresses.push(title());
+          another.dispatchEvent(click());
+          window.titlesAfterPresses.push(title());
+        }
+      }).observe(document, { subtree: true, childList: true });
+    },
+  });
+  const { page } = app;
+  await discoverModels(page);
+  await modelCheckbox(page, 'gpt-5').check();
+  await page.getByRole('button', { name: '导入 Codex 桌面版' }).click();
+  await page.waitForFunction(() => window.titlesAfterPresses.length === 2);
+  assert.deepEqual(await page.evaluate(() => window.titlesAfterPresses), ['配置已写入，等待客户端重启', '选择中转站']);
+});
+
 test('the import button shows its busy state before the core is asked', async (t) => {
   // The window cannot repaint while the core imports: the busy button must
   // have been painted before the page asks for the import.

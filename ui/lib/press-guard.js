@@ -4,26 +4,22 @@
 // after it was replaced (the window holds input back while the core imports),
 // would land on them and act at once: leave the import result before it was
 // read, or skip a step. Presses on view-changing controls therefore count
-// only as the first click of a series, and only once the new view has been
-// painted, so that the user can have seen what they press.
+// only as the first click of a series, and only when made after the view
+// changed: an event carries the time the user pressed, not the time it
+// arrives. Whether the new view has been painted yet does not matter: on a
+// busy machine its paint can be reported long after it is there to press,
+// and that press may be the user's only one.
 
-import { afterPaint } from './dom.js';
-
-export function createPressGuard(painted = afterPaint) {
-  let settled = true;
-  let views = 0;
+export function createPressGuard() {
+  let changedAt = -Infinity;
   return {
     /** Call whenever a new view replaces the old one. */
     viewChanged() {
-      settled = false;
-      const view = ++views;
-      painted().then(() => {
-        if (view === views) settled = true;
-      });
+      changedAt = performance.now();
     },
     /** Whether a click (a keyboard activation has detail 0) may act. */
     accepts(event) {
-      return settled && event.detail <= 1;
+      return event.detail <= 1 && event.timeStamp >= changedAt;
     },
   };
 }
