@@ -1,7 +1,8 @@
 #pragma once
 // The one application state of the process: the resolved locations, the busy
-// gate that lets one state-changing operation run at a time, and the slot that
-// carries the last discovery (with its key) until it is imported.
+// gate that lets one state-changing operation run at a time, the turn at the
+// write lock, and the slot that carries the last discovery (with its key)
+// until it is imported.
 
 #include <chrono>
 #include <cstdint>
@@ -63,6 +64,17 @@ class AppState {
   // Try-style: refuses at once when another gated operation runs.
   Result<BusyGuard> acquire_busy();
 
+  // The write lock between instances is refused to a second taker in the same
+  // process too: an import or restore that met it held by the status's
+  // cleanup of temporary files would be refused as if another instance wrote.
+  // Within the process the lock is taken in turn: an import or restore waits
+  // for its turn (a cleanup takes milliseconds) and keeps it to the end; the
+  // cleanup only tries, and leaves the files to the writer it would wait for.
+  std::unique_lock<std::mutex> wait_for_write_turn() { return std::unique_lock(write_turn_); }
+  std::unique_lock<std::mutex> try_write_turn() {
+    return std::unique_lock(write_turn_, std::try_to_lock);
+  }
+
   // Runs `use` on the slot while holding the slot lock. An exception escaping
   // `use` marks the lock broken for the rest of the run and is passed on.
   template <class Use>
@@ -85,6 +97,8 @@ class AppState {
   std::mutex busy_mutex_;
   bool busy_ = false;
   bool busy_broken_ = false;
+
+  std::mutex write_turn_;
 };
 
 inline constexpr const char* kSlotBroken = "模型列表状态异常。";

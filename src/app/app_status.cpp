@@ -19,10 +19,13 @@ constexpr std::array<Client, 5> kStatusOrder = {Client::CodexDesktop, Client::Co
 
 // Temporary files that a crashed writer left may hold a key; the status,
 // which the page asks for first, has them removed while no write of ours is
-// under way (the write lock is free). It never makes the program's folder for
-// that.
-void clear_stale_temporaries(platform::Platform& os, const ConfigLocations& locations) {
-  if (path_exists(os, locations.app_dir)) (void)acquire_write_lock(os, locations);
+// under way (the write lock is free). While an import or restore of this
+// process has the turn at the lock, that writer removes them itself. It never
+// makes the program's folder for that.
+void clear_stale_temporaries(AppState& state, const ConfigLocations& locations) {
+  const auto turn = state.try_write_turn();
+  if (!turn.owns_lock() || !path_exists(state.os(), locations.app_dir)) return;
+  (void)acquire_write_lock(state.os(), locations);
 }
 
 ClientStatus status_of(platform::Platform& os, const ConfigLocations& locations, Client client) {
@@ -42,7 +45,7 @@ ClientStatus status_of(platform::Platform& os, const ConfigLocations& locations,
 Reply app_status(AppState& state) {
   const ConfigLocations locations = state.locations();
   try {
-    clear_stale_temporaries(state.os(), locations);
+    clear_stale_temporaries(state, locations);
     StatusResult result;
     for (const Client client : kStatusOrder) {
       result.clients.push_back(status_of(state.os(), locations, client));

@@ -12,6 +12,7 @@ Reply import_config(AppState& state, const SelectionInput& selection) {
 
   auto plan = plan_from_slot(state, selection);
   if (!plan) return fail(plan.error());
+  const auto turn = state.wait_for_write_turn();
   auto result = run_import(state.os(), state.locations(), *plan);
   if (!result) return fail(result.error());
 

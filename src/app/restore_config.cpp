@@ -10,6 +10,7 @@ Reply restore_config(AppState& state, const RestoreArgs& args) {
   auto busy = state.acquire_busy();
   if (!busy) return fail(busy.error());
 
+  const auto turn = state.wait_for_write_turn();
   auto result = restore::restore_client(state.os(), state.locations(), args.client, args.review_id,
                                         args.overwrite_modified);
   if (!result) return fail(result.error());
