@@ -86,7 +86,7 @@ class LoadRecord : public ::testing::TestWithParam<LoadCase> {
 
 TEST_P(LoadRecord, ChecksTheRecord) {
   const LoadCase& c = GetParam();
-  const std::string file = record_path(locations, c.client, false);
+  const std::string file = record_path(locations, c.client, RecordKind::Backup);
   const std::string text = c.text(locations);
   testing::write_file(file, text);
   const auto loaded = load_record(os, locations, c.client, file);
@@ -171,14 +171,14 @@ class RecordFiles : public ::testing::Test {
 };
 
 TEST_F(RecordFiles, AbsentRecordHasItsMessage) {
-  const auto loaded =
-      load_record(os, locations, Client::Claude, record_path(locations, Client::Claude, false));
+  const auto loaded = load_record(os, locations, Client::Claude,
+                                  record_path(locations, Client::Claude, RecordKind::Backup));
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), kAbsent);
 }
 
 TEST_F(RecordFiles, ReadFailureMessagePassesThrough) {
-  const std::string file = record_path(locations, Client::Claude, true);
+  const std::string file = record_path(locations, Client::Claude, RecordKind::Pending);
   std::filesystem::create_directories(testing::native_path(locations.app_dir));
   testing::write_file(home.at("elsewhere.json"),
                       record("claude", {FileKind::ClaudeSettings})(locations));

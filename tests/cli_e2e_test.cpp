@@ -504,8 +504,9 @@ TEST_F(CliE2eTest, AnInterruptWaitsForTheWriteToFinish) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(snapshot() != before, moment.written);
-    EXPECT_FALSE(std::filesystem::exists(record_path(locations, Client::Claude, true)));
-    EXPECT_EQ(std::filesystem::exists(record_path(locations, Client::Claude, false)),
+    EXPECT_FALSE(
+        std::filesystem::exists(record_path(locations, Client::Claude, RecordKind::Pending)));
+    EXPECT_EQ(std::filesystem::exists(record_path(locations, Client::Claude, RecordKind::Backup)),
               moment.written);
   }
 }

@@ -467,7 +467,8 @@ TEST_F(ImportE2eTest, ASecondImportKeepsTheBackupOfTheFirst) {
   ASSERT_TRUE(import_into("claude", {"claude-sonnet-4-5"}, "claude-sonnet-4-5")["ok"].get<bool>());
   ASSERT_TRUE(import_into("claude", kTwoClaudeModels, "claude-opus-4-1")["ok"].get<bool>());
 
-  const auto record = testing::read_file(record_path(locations, Client::Claude, false));
+  const auto record =
+      testing::read_file(record_path(locations, Client::Claude, RecordKind::Backup));
   ASSERT_TRUE(record);
   const json::Value backup = json::parse(*record).value();
   ASSERT_EQ(backup["entries"].size(), 1u);

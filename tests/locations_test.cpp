@@ -237,8 +237,8 @@ TEST(ClientPaths, PrimaryFileAndRecords) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(primary_file(c.client), c.primary) << wire_id(c.client);
-    EXPECT_EQ(record_path(l, c.client, false), c.backup);
-    EXPECT_EQ(record_path(l, c.client, true), c.pending);
+    EXPECT_EQ(record_path(l, c.client, RecordKind::Backup), c.backup);
+    EXPECT_EQ(record_path(l, c.client, RecordKind::Pending), c.pending);
   }
   EXPECT_EQ(write_lock_path(l), in_app_dir("write.lock"));
   EXPECT_EQ(recovery_dir(l), in_app_dir("recovery"));

@@ -114,8 +114,8 @@ class PowerLoss : public ::testing::TestWithParam<Case> {
  protected:
   Client client() const { return GetParam().scenario.client; }
   Client stored() const { return storage_client(client()); }
-  std::string record(bool pending) const {
-    return record_path(world_.locations, stored(), pending);
+  std::string record(RecordKind kind) const {
+    return record_path(world_.locations, stored(), kind);
   }
 
   // Runs the operation on the recording platform; the disk before it and
@@ -150,7 +150,7 @@ class PowerLoss : public ::testing::TestWithParam<Case> {
       }
     }
     reported_ = world_.files();
-    reported_backup_ = path_exists(os, record(false));
+    reported_backup_ = path_exists(os, record(RecordKind::Backup));
     ops_ = os.ops();
   }
 
@@ -194,8 +194,9 @@ class PowerLoss : public ::testing::TestWithParam<Case> {
     }
 
     const Snapshot now = world_.files();
-    const bool complete = testing::differing(now, imported_).empty() &&
-                          load_record(os, world_.locations, stored(), record(false)).has_value();
+    const bool complete =
+        testing::differing(now, imported_).empty() &&
+        load_record(os, world_.locations, stored(), record(RecordKind::Backup)).has_value();
     if (!testing::differing(now, original_).empty() && !complete) {
       note("after recovery the files are neither the originals nor a complete import with its "
            "backup");
@@ -216,7 +217,7 @@ class PowerLoss : public ::testing::TestWithParam<Case> {
     if (!testing::differing(world_.files(), reported_).empty()) {
       note("after it returned, a client file is not what it reported");
     }
-    if (path_exists(os, record(false)) != reported_backup_) {
+    if (path_exists(os, record(RecordKind::Backup)) != reported_backup_) {
       note(reported_backup_ ? "after it returned, the backup record is gone"
                             : "after it returned, a backup record is back");
     }
@@ -225,8 +226,8 @@ class PowerLoss : public ::testing::TestWithParam<Case> {
   template <class Note>
   void check_torn_records(FaultPlatform& os, const Note& note) const {
     bool torn = false;
-    for (bool pending : {true, false}) {
-      const auto text = testing::read_file(record(pending));
+    for (RecordKind kind : {RecordKind::Pending, RecordKind::Backup}) {
+      const auto text = testing::read_file(record(kind));
       torn = torn || (text && !parse_backup(*text));
     }
     if (!torn) return;

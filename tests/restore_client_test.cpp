@@ -57,8 +57,8 @@ bool codex_files_as_before(const RestoreHome& home) {
          home.on_disk(FileKind::CodexConfig) == kConfigBefore;
 }
 
-bool record_exists(const RestoreHome& home, Client client, bool pending) {
-  return std::filesystem::exists(testing::native_path(record_path(home.locations, client, pending)));
+bool record_exists(const RestoreHome& home, Client client, RecordKind kind) {
+  return std::filesystem::exists(testing::native_path(record_path(home.locations, client, kind)));
 }
 
 std::string copy_path(const RestoreHome& home, const std::string& name) {
@@ -81,7 +81,7 @@ TEST(RestoreClient, PutsEveryFileBackByteForByteAndKeepsACopyOfWhatItReplaced) {
   ASSERT_TRUE(result) << result.error();
 
   EXPECT_TRUE(codex_files_as_before(home));
-  EXPECT_FALSE(record_exists(home, Client::Codex, false));
+  EXPECT_FALSE(record_exists(home, Client::Codex, RecordKind::Backup));
   EXPECT_EQ(json::write_compact(app::to_json(*result)),
             R"({"client":"codex","restoredFiles":3,"safetyBackupPath":)" +
                 testing::json_quoted(copy_path(home, kCodexCopy)) + R"(,"wasPending":false})");
@@ -111,7 +111,7 @@ TEST(RestoreClient, AStaleReviewIdChangesNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), kStaleReview);
   EXPECT_EQ(home.on_disk(FileKind::CodexConfig), "model = \"edited\"\n");
-  EXPECT_TRUE(record_exists(home, Client::Codex, false));
+  EXPECT_TRUE(record_exists(home, Client::Codex, RecordKind::Backup));
   EXPECT_FALSE(recovery_dir_exists(home));
 }
 
@@ -143,7 +143,7 @@ TEST(RestoreClient, AFileDeletedWhileTheCopyIsWrittenStopsBeforeAnyClientFileCha
   EXPECT_EQ(home.recovery_files(), std::vector<std::string>{kCodexCopy});
   EXPECT_EQ(home.on_disk(FileKind::CodexConfig), kConfigAfter);
   EXPECT_EQ(home.on_disk(FileKind::CodexCatalog), kCatalogAfter);
-  EXPECT_TRUE(record_exists(home, Client::Codex, false));
+  EXPECT_TRUE(record_exists(home, Client::Codex, RecordKind::Backup));
 }
 
 TEST(RestoreClient, ARecoveryCopyThatCannotBeWrittenStopsTheRestore) {
@@ -244,7 +244,8 @@ TEST(RestoreClient, AFailureWhilePuttingFilesBackNamesTheRecoveryCopy) {
       {"the record changes during the restore",
        [](RestoreHome& home) {
          when_replaced(home, FileKind::CodexConfig, [&home] {
-           const std::string record = record_path(home.locations, Client::Codex, false);
+           const std::string record =
+               record_path(home.locations, Client::Codex, RecordKind::Backup);
            testing::write_file(record, testing::read_file(record).value() + "\n");
          });
        },
@@ -261,7 +262,7 @@ TEST(RestoreClient, AFailureWhilePuttingFilesBackNamesTheRecoveryCopy) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(),
               test.message(home) + " 恢复前的配置已保留在 " + copy_path(home, kCodexCopy) + "。");
-    EXPECT_TRUE(record_exists(home, Client::Codex, false));
+    EXPECT_TRUE(record_exists(home, Client::Codex, RecordKind::Backup));
     // The copy holds the files as the restore found them.
     EXPECT_EQ(copy_files(home, kCodexCopy)[0]["contents"], kCatalogAfter);
   }
@@ -279,14 +280,14 @@ TEST(RestoreClient, APendingRestoreLeavesTheBackupForASecondRestoreFurtherBack) 
   ASSERT_TRUE(from_pending) << from_pending.error();
   EXPECT_TRUE(from_pending->was_pending);
   EXPECT_EQ(home.on_disk(FileKind::ClaudeSettings), "{\"v\":2}");
-  EXPECT_FALSE(record_exists(home, Client::Claude, true));
-  EXPECT_TRUE(record_exists(home, Client::Claude, false));
+  EXPECT_FALSE(record_exists(home, Client::Claude, RecordKind::Pending));
+  EXPECT_TRUE(record_exists(home, Client::Claude, RecordKind::Backup));
 
   const auto from_backup = restore(home, Client::Claude);
   ASSERT_TRUE(from_backup) << from_backup.error();
   EXPECT_FALSE(from_backup->was_pending);
   EXPECT_EQ(home.on_disk(FileKind::ClaudeSettings), "{\"v\":1}");
-  EXPECT_FALSE(record_exists(home, Client::Claude, false));
+  EXPECT_FALSE(record_exists(home, Client::Claude, RecordKind::Backup));
 
   // The clock stood still between the two: the second copy takes the next
   // number instead of replacing the first.

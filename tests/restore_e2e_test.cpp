@@ -50,8 +50,8 @@ class RestoreE2eTest : public ::testing::Test, protected testing::StationHome {
     ASSERT_TRUE(reply["ok"].get<bool>()) << reply["error"];
   }
 
-  bool record_exists(Client client, bool pending) const {
-    return std::filesystem::exists(record_path(locations, client, pending));
+  bool record_exists(Client client, RecordKind kind) const {
+    return std::filesystem::exists(record_path(locations, client, kind));
   }
 };
 
@@ -108,7 +108,7 @@ TEST_F(RestoreE2eTest, EveryClientGetsEveryFileBackAfterAnImport) {
 
     EXPECT_TRUE(snapshot() == before);
     const Client storage = client_from_wire_id(test.storage_id).value();
-    EXPECT_FALSE(record_exists(storage, false));
+    EXPECT_FALSE(record_exists(storage, RecordKind::Backup));
     EXPECT_EQ(bridge.restore_point(test.storage_id)["available"], false);
 
     // The copy lists every restored file with the text it had just before.
@@ -137,7 +137,7 @@ TEST_F(RestoreE2eTest, AnInterruptedImportIsRestoredFromItsPendingRecordThenFrom
                                  {home->path(), "codex-desktop"});
   const int status = crashing.wait();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  ASSERT_TRUE(record_exists(Client::Codex, true));
+  ASSERT_TRUE(record_exists(Client::Codex, RecordKind::Pending));
 
   const json::Value pending = bridge.restore_point("codex");
   ASSERT_EQ(pending["available"], true) << pending["error"];
@@ -146,7 +146,7 @@ TEST_F(RestoreE2eTest, AnInterruptedImportIsRestoredFromItsPendingRecordThenFrom
   ASSERT_TRUE(first["ok"].get<bool>()) << first["error"];
   EXPECT_EQ(first["result"]["wasPending"], true);
   EXPECT_EQ(first["result"]["client"], "codex");
-  EXPECT_FALSE(record_exists(Client::Codex, true));
+  EXPECT_FALSE(record_exists(Client::Codex, RecordKind::Pending));
   EXPECT_TRUE(snapshot() == imported);
 
   const json::Value backup = bridge.restore_point("codex");
@@ -156,7 +156,7 @@ TEST_F(RestoreE2eTest, AnInterruptedImportIsRestoredFromItsPendingRecordThenFrom
   ASSERT_TRUE(second["ok"].get<bool>()) << second["error"];
   EXPECT_EQ(second["result"]["wasPending"], false);
   EXPECT_TRUE(snapshot() == before);
-  EXPECT_FALSE(record_exists(Client::Codex, false));
+  EXPECT_FALSE(record_exists(Client::Codex, RecordKind::Backup));
   EXPECT_EQ(testing::list_dir(recovery_dir(locations)).size(), 2U);
 }
 

@@ -120,7 +120,7 @@ TEST(PreviewRestore, ReviewIdFingerprintsTheRecordAndEveryFileButNotTheTime) {
   const std::string first = review_id();
 
   const std::string record =
-      testing::read_file(record_path(home.locations, Client::Codex, false)).value();
+      testing::read_file(record_path(home.locations, Client::Codex, RecordKind::Backup)).value();
   EXPECT_EQ(first, sha256_hex(R"([")" + sha256_hex(record) + R"(",[")" + sha256_hex(kCatalogAfter) +
                               R"(",")" + sha256_hex(kAuthAfter) + R"(",")" +
                               sha256_hex(kConfigAfter) + R"("]])"));
@@ -132,7 +132,8 @@ TEST(PreviewRestore, ReviewIdFingerprintsTheRecordAndEveryFileButNotTheTime) {
       {"a created file deleted", [&] { home.remove(FileKind::CodexCatalog); }},
       {"the record's text",
        [&] {
-         testing::write_file(record_path(home.locations, Client::Codex, false), record + " ");
+         testing::write_file(record_path(home.locations, Client::Codex, RecordKind::Backup),
+                             record + " ");
        }},
   };
   for (const auto& [name, change] : changes) {
@@ -143,14 +144,14 @@ TEST(PreviewRestore, ReviewIdFingerprintsTheRecordAndEveryFileButNotTheTime) {
   // Back in the first state, the first id comes back.
   home.put(FileKind::CodexConfig, kConfigAfter);
   home.put(FileKind::CodexCatalog, kCatalogAfter);
-  testing::write_file(record_path(home.locations, Client::Codex, false), record);
+  testing::write_file(record_path(home.locations, Client::Codex, RecordKind::Backup), record);
   EXPECT_EQ(review_id(), first);
 }
 
 TEST(PreviewRestore, ARecordWithoutCreationTimeShowsItsModificationTime) {
   RestoreHome home;
   import_codex(home);
-  const std::string record_file = record_path(home.locations, Client::Codex, false);
+  const std::string record_file = record_path(home.locations, Client::Codex, RecordKind::Backup);
   Backup backup = parse_backup(testing::read_file(record_file).value()).value();
   backup.created_at.reset();
   testing::write_file(record_file, serialize_backup(backup).value());
@@ -171,7 +172,7 @@ TEST(PreviewRestore, ThePendingRecordOfAnInterruptedImportComesFirst) {
   const auto preview = preview_restore(home.os, home.locations, Client::Claude);
   ASSERT_TRUE(preview) << preview.error();
   EXPECT_TRUE(preview->pending);
-  EXPECT_EQ(preview->record_file, record_path(home.locations, Client::Claude, true));
+  EXPECT_EQ(preview->record_file, record_path(home.locations, Client::Claude, RecordKind::Pending));
   EXPECT_EQ(preview->record.backup.entries.at(0).before, "{\"a\":2}");
   EXPECT_EQ(preview->created_at, kImportClock + 60);
 
@@ -187,7 +188,7 @@ std::string settings_record(const std::string& client, const std::vector<Entry>&
 
 struct BrokenCase {
   const char* name;
-  bool pending;  // which record file holds the text
+  RecordKind record;  // which record file holds the text
   std::function<std::string(const RestoreHome&)> record_text;
   const char* error;  // none: the message names the settings file
 };
@@ -202,7 +203,7 @@ Entry settings_entry(const RestoreHome& home) {
 void expect_only_its_own_error(RestoreHome& home, const BrokenCase& test) {
   SCOPED_TRACE(test.name);
   import_codex(home);
-  testing::write_file(record_path(home.locations, Client::Claude, test.pending),
+  testing::write_file(record_path(home.locations, Client::Claude, test.record),
                       test.record_text(home));
 
   const auto points = restore_points(home.os, home.locations);
@@ -210,30 +211,32 @@ void expect_only_its_own_error(RestoreHome& home, const BrokenCase& test) {
   const std::string error =
       test.error ? test.error
                  : home.path(FileKind::ClaudeSettings) + " 是符号链接，首版不会修改它。";
-  EXPECT_EQ(compact(broken), R"({"client":"claude","available":false,"pending":)" +
-                                 std::string(test.pending ? "true" : "false") +
-                                 R"(,"createdAt":null,"files":[],"reviewId":null,"error":)" +
-                                 testing::json_quoted(error) + "}");
+  EXPECT_EQ(compact(broken),
+            R"({"client":"claude","available":false,"pending":)" +
+                std::string(test.record == RecordKind::Pending ? "true" : "false") +
+                R"(,"createdAt":null,"files":[],"reviewId":null,"error":)" +
+                testing::json_quoted(error) + "}");
   EXPECT_TRUE(point_for(points, Client::Codex).available);
 }
 
 TEST(RestorePoints, ARecordThatCannotBePreviewedOnlyFillsItsOwnError) {
   const std::vector<BrokenCase> cases = {
-      {"damaged", false, [](const RestoreHome&) { return std::string(R"({"version":1,)"); },
+      {"damaged", RecordKind::Backup,
+       [](const RestoreHome&) { return std::string(R"({"version":1,)"); },
        "备份文件损坏，未修改任何配置。"},
-      {"damaged pending", true, [](const RestoreHome&) { return std::string("[]"); },
+      {"damaged pending", RecordKind::Pending, [](const RestoreHome&) { return std::string("[]"); },
        "备份文件损坏，未修改任何配置。"},
-      {"another client's", false,
+      {"another client's", RecordKind::Backup,
        [](const RestoreHome& home) {
          return settings_record("claude-vscode", {settings_entry(home)});
        },
        "备份文件与当前工具不匹配，未修改任何配置。"},
-      {"duplicate kind", false,
+      {"duplicate kind", RecordKind::Backup,
        [](const RestoreHome& home) {
          return settings_record("claude", {settings_entry(home), settings_entry(home)});
        },
        "备份包含重复文件，未修改任何配置。"},
-      {"client directory moved", false,
+      {"client directory moved", RecordKind::Backup,
        [](const RestoreHome& home) {
          Entry moved = settings_entry(home);
          moved.path = home.home.at("old-claude/settings.json");
@@ -251,12 +254,11 @@ TEST(RestorePoints, ARecordWhoseListedFileIsALinkOnlyFillsItsOwnError) {
   RestoreHome home;
   std::filesystem::create_directories(testing::native_path(home.locations.claude_dir));
   TARVOX_SYMLINK_OR_SKIP(home.home.at("elsewhere.json"), home.path(FileKind::ClaudeSettings));
-  expect_only_its_own_error(
-      home, {"listed file is a link", false,
-             [](const RestoreHome& home) {
-               return settings_record("claude", {settings_entry(home)});
-             },
-             nullptr});
+  expect_only_its_own_error(home, {"listed file is a link", RecordKind::Backup,
+                                   [](const RestoreHome& home) {
+                                     return settings_record("claude", {settings_entry(home)});
+                                   },
+                                   nullptr});
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ class ManagedDesktop : public testing::FaultPlatform {
 class RunImportTest : public ::testing::Test {
  protected:
   std::string path(FileKind kind) const { return path_of(locations, kind); }
-  std::string record(Client client, bool pending = false) const {
-    return record_path(locations, client, pending);
+  std::string record(Client client, RecordKind kind = RecordKind::Backup) const {
+    return record_path(locations, client, kind);
   }
 
   testing::TempHome home;
@@ -126,10 +126,14 @@ TEST(RunImportRefusalTest, RefusalsBeforeTheTransactionWriteNothing) {
   const auto no_files = [](const ConfigLocations&) {};
   const std::vector<Refusal> refusals = {
       {"pending record of the client", Client::Claude, {"m1"},
-       [](const ConfigLocations& at) { testing::write_file(record_path(at, Client::Claude, true), "{}"); },
+       [](const ConfigLocations& at) {
+         testing::write_file(record_path(at, Client::Claude, RecordKind::Pending), "{}");
+       },
        "上次导入被中断，请先点击恢复配置。"},
       {"pending record of the shared Codex configuration", Client::CodexDesktop, {"m1"},
-       [](const ConfigLocations& at) { testing::write_file(record_path(at, Client::Codex, true), "{}"); },
+       [](const ConfigLocations& at) {
+         testing::write_file(record_path(at, Client::Codex, RecordKind::Pending), "{}");
+       },
        "上次导入被中断，请先点击恢复配置。"},
       {"VS Code settings fail after the Claude settings were planned", Client::ClaudeVscode, {"m1"},
        [](const ConfigLocations& at) {
@@ -159,7 +163,8 @@ TEST(RunImportRefusalTest, RefusalsBeforeTheTransactionWriteNothing) {
     EXPECT_EQ(result.error(), refusal.message);
     EXPECT_EQ(os.count(testing::Op::ReplaceFile), 0u);
     EXPECT_FALSE(testing::read_file(path_of(locations, FileKind::ClaudeSettings)));
-    EXPECT_FALSE(testing::read_file(record_path(locations, storage_client(refusal.client), false)));
+    EXPECT_FALSE(testing::read_file(
+        record_path(locations, storage_client(refusal.client), RecordKind::Backup)));
   }
 }
 
@@ -182,7 +187,7 @@ TEST_F(RunImportTest, AFileChangedAfterPlanningStopsTheImportUntouched) {
   EXPECT_EQ(result.error(), kChangedBeforeStart);
   EXPECT_EQ(testing::read_file(settings), "{\"theme\": \"dark\"}");
   EXPECT_FALSE(testing::read_file(record(Client::Claude)));
-  EXPECT_FALSE(testing::read_file(record(Client::Claude, true)));
+  EXPECT_FALSE(testing::read_file(record(Client::Claude, RecordKind::Pending)));
 }
 
 TEST_F(RunImportTest, AnOrganisationPolicyBlocksTheDesktopImport) {

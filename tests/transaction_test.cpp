@@ -51,15 +51,15 @@ class ApplyChanges : public ::testing::Test {
   ApplyChanges() { os.set_wall_clock_ns(kFirstClock * 1'000'000'000); }
 
   std::string path(FileKind kind) const { return path_of(locations, kind); }
-  std::string record_file(Client client, bool pending) const {
-    return record_path(locations, client, pending);
+  std::string record_file(Client client, RecordKind kind) const {
+    return record_path(locations, client, kind);
   }
   void put(FileKind kind, const std::string& text) const { testing::write_file(path(kind), text); }
   bool holds(FileKind kind, const std::optional<std::string>& text) const {
     return testing::read_file(path(kind)) == text;
   }
-  std::optional<Backup> stored(Client client, bool pending) const {
-    const auto text = testing::read_file(record_file(client, pending));
+  std::optional<Backup> stored(Client client, RecordKind kind) const {
+    const auto text = testing::read_file(record_file(client, kind));
     return text ? parse_backup(*text) : std::nullopt;
   }
 
@@ -111,7 +111,8 @@ TEST_F(ApplyChanges, FirstImportOfAbsentFileRecordsNullBefore) {
                         kFirstClock,
                         {Entry{FileKind::ClaudeSettings, path(FileKind::ClaudeSettings),
                                std::nullopt, sha256_hex(kSettingsAfter)}}};
-  EXPECT_EQ(testing::read_file(record_file(Client::Claude, false)), serialize_backup(expected));
+  EXPECT_EQ(testing::read_file(record_file(Client::Claude, RecordKind::Backup)),
+            serialize_backup(expected));
   EXPECT_EQ(app_files(), std::vector<std::string>{"claude.backup.json"});
 }
 
@@ -122,7 +123,7 @@ TEST_F(ApplyChanges, LaterImportKeepsEarliestBeforeAndAppendsNewKinds) {
   ASSERT_TRUE(apply_changes(os, locations, Client::Codex,
                             {{FileKind::CodexAuth, kAuthBefore, kAuthBefore},
                              {FileKind::CodexConfig, kConfigBefore, kConfigAfter}}));
-  EXPECT_EQ(stored(Client::Codex, false)->entries.size(), 1U);
+  EXPECT_EQ(stored(Client::Codex, RecordKind::Backup)->entries.size(), 1U);
   os.set_wall_clock_ns((kFirstClock + 60) * 1'000'000'000);
   const std::string third = "model = \"c\"\n";
   const auto result = apply_changes(os, locations, Client::CodexDesktop,
@@ -136,12 +137,12 @@ TEST_F(ApplyChanges, LaterImportKeepsEarliestBeforeAndAppendsNewKinds) {
       kFirstClock,
       {Entry{FileKind::CodexConfig, path(FileKind::CodexConfig), kConfigBefore, sha256_hex(third)},
        Entry{FileKind::CodexAuth, path(FileKind::CodexAuth), kAuthBefore, sha256_hex(kAuthAfter)}}};
-  EXPECT_TRUE(stored(Client::Codex, false) == expected);
+  EXPECT_TRUE(stored(Client::Codex, RecordKind::Backup) == expected);
   EXPECT_EQ(app_files(), std::vector<std::string>{"codex.backup.json"});
 }
 
 TEST_F(ApplyChanges, BackupWithoutCreationTimeTakesItsModificationTime) {
-  const std::string backup_file = record_file(Client::Claude, false);
+  const std::string backup_file = record_file(Client::Claude, RecordKind::Backup);
   const Backup old{1,
                    "claude",
                    std::nullopt,
@@ -150,7 +151,7 @@ TEST_F(ApplyChanges, BackupWithoutCreationTimeTakesItsModificationTime) {
   ASSERT_TRUE(testing::set_modified(backup_file, 1'600'000'000));
 
   ASSERT_TRUE(apply_changes(os, locations, Client::Claude, settings_import()));
-  const auto merged = stored(Client::Claude, false);
+  const auto merged = stored(Client::Claude, RecordKind::Backup);
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->created_at, 1'600'000'000);
   EXPECT_EQ(merged->entries.at(0).before, "older");
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ApplyChanges, LeftPendingRecordStopsFirstEvenWithoutChanges) {
   put(FileKind::ClaudeSettings, kSettingsBefore);
-  testing::write_file(record_file(Client::Claude, true), "anything");
+  testing::write_file(record_file(Client::Claude, RecordKind::Pending), "anything");
   for (const std::string& after : {kSettingsBefore, kSettingsAfter}) {
     const auto result = apply_changes(os, locations, Client::Claude,
                                       {{FileKind::ClaudeSettings, kSettingsBefore, after}});
@@ -204,7 +205,7 @@ struct BadBackupCase {
 class BadBackupRecord : public ApplyChanges, public ::testing::WithParamInterface<BadBackupCase> {};
 
 TEST_P(BadBackupRecord, StopsWithItsLoadMessage) {
-  testing::write_file(record_file(Client::Claude, false), GetParam().text);
+  testing::write_file(record_file(Client::Claude, RecordKind::Backup), GetParam().text);
   const auto result = apply_changes(os, locations, Client::Claude, settings_import());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), GetParam().message);
@@ -243,7 +244,7 @@ TEST_F(ApplyChanges, PathThatIsNotUnicodeCannotBeRecorded) {
 }
 
 TEST_F(ApplyChanges, PendingRecordWriteFailureChangesNoClientFile) {
-  const std::string pending = record_file(Client::Claude, true);
+  const std::string pending = record_file(Client::Claude, RecordKind::Pending);
   os.fail(Op::ReplaceFile, testing::path_is(pending));
   const auto result = apply_changes(os, locations, Client::Claude, settings_import());
   ASSERT_FALSE(result);
@@ -268,7 +269,7 @@ TEST_F(ApplyChanges, FailedSecondWriteRollsBackTheFirst) {
   const Backup earlier{
       1, "codex", 1, {Entry{FileKind::CodexConfig, path(FileKind::CodexConfig), "older", "h"}}};
   const std::string backup_before = serialize_backup(earlier).value();
-  testing::write_file(record_file(Client::Codex, false), backup_before);
+  testing::write_file(record_file(Client::Codex, RecordKind::Backup), backup_before);
   os.fail(Op::ReplaceFile, testing::nth_call(2, testing::path_contains(platform::join(locations.codex_dir, ""))));
 
   const auto result = apply_changes(os, locations, Client::Codex, codex_import());
@@ -276,7 +277,7 @@ TEST_F(ApplyChanges, FailedSecondWriteRollsBackTheFirst) {
   EXPECT_EQ(result.error(), "无法替换 " + path(FileKind::CodexAuth) +
                                 "，请关闭占用文件的程序后重试。" + kRolledBack);
   EXPECT_TRUE(codex_files_as_before());
-  EXPECT_TRUE(testing::read_file(record_file(Client::Codex, false)) == backup_before);
+  EXPECT_TRUE(testing::read_file(record_file(Client::Codex, RecordKind::Backup)) == backup_before);
   EXPECT_EQ(app_files(), std::vector<std::string>{"codex.backup.json"});
 }
 
@@ -320,7 +321,7 @@ TEST_F(ApplyChanges, BackupRecordThatReadsBackDifferentRollsBack) {
       1, "claude", 1, {Entry{FileKind::ClaudeSettings, path(FileKind::ClaudeSettings), "older", "h"}}};
   for (const bool had_backup : {false, true}) {
     SCOPED_TRACE(had_backup ? "with an earlier backup record" : "first import");
-    const std::string backup_file = record_file(Client::Claude, false);
+    const std::string backup_file = record_file(Client::Claude, RecordKind::Backup);
     std::filesystem::remove(testing::native_path(backup_file));
     if (had_backup) testing::write_file(backup_file, serialize_backup(earlier).value());
     bool lost = false;
@@ -335,7 +336,7 @@ TEST_F(ApplyChanges, BackupRecordThatReadsBackDifferentRollsBack) {
     EXPECT_TRUE(holds(FileKind::ClaudeSettings, kSettingsBefore));
     EXPECT_EQ(testing::read_file(backup_file),
               had_backup ? serialize_backup(earlier) : std::nullopt);
-    EXPECT_FALSE(testing::read_file(record_file(Client::Claude, true)));
+    EXPECT_FALSE(testing::read_file(record_file(Client::Claude, RecordKind::Pending)));
   }
 }
 
@@ -352,8 +353,9 @@ class Interference : public ApplyChanges, public ::testing::WithParamInterface<I
 
 TEST_P(Interference, RollsBack) {
   const InterferenceCase& c = GetParam();
-  const std::string trigger =
-      c.after_pending_record ? record_file(Client::Claude, true) : path(FileKind::ClaudeSettings);
+  const std::string trigger = c.after_pending_record
+                                  ? record_file(Client::Claude, RecordKind::Pending)
+                                  : path(FileKind::ClaudeSettings);
   bool acted = false;
   os.after_replace = [&](const std::string& target) {
     if (acted || target != trigger) return;
@@ -386,7 +388,7 @@ class PendingNotRemoved : public ApplyChanges, public ::testing::WithParamInterf
 
 TEST_P(PendingNotRemoved, RollsBackWhenItCan) {
   const MarkerCase& c = GetParam();
-  const std::string pending = record_file(Client::Claude, true);
+  const std::string pending = record_file(Client::Claude, RecordKind::Pending);
   os.fail(Op::RemoveFile, c.removal_fails_again ? testing::path_is(pending)
                                                 : testing::nth_call(1, testing::path_is(pending)));
   const auto result = apply_changes(os, locations, Client::Claude, settings_import());
@@ -397,7 +399,7 @@ TEST_P(PendingNotRemoved, RollsBackWhenItCan) {
   EXPECT_TRUE(holds(FileKind::ClaudeSettings, kSettingsBefore));
   EXPECT_EQ(app_files(), c.app_files);
   // The backup record was already merged when the marker could not be removed.
-  const auto backup = stored(Client::Claude, false);
+  const auto backup = stored(Client::Claude, RecordKind::Backup);
   ASSERT_TRUE(backup);
   EXPECT_EQ(backup->entries.at(0).after_hash, sha256_hex(kSettingsAfter));
 }

@@ -25,17 +25,8 @@ target_compile_definitions(tarvox_test_support PUBLIC
   TARVOX_BINARY="$<TARGET_FILE:tarvox-connect-console>"
   TARVOX_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 
-# Tests of the Linux build that do not run here: tests/*_posix_test.cpp hold
-# what is POSIX by nature (file modes, fork, named pipes, device nodes, signals,
-# shell scripts standing in for the clients); the programs listed start POSIX
-# processes, use the fake stations (cpp-httplib with OpenSSL) or a terminal, or
-# test the GTK window, or start this build's programs under Wine from Linux
-# (wine_*).
-set(TARVOX_POSIX_ONLY_TESTS
-  app_status_e2e_test bridge_output_test catalog_request_test cli_e2e_test cli_test clients_e2e_test
-  discover_e2e_test discover_models_test import_e2e_test page_serving_test
-  restore_e2e_test window_test wine_bridge_e2e_test wine_clients_test wine_webview_e2e_test
-  wine_webview_test wine_window_test)
+# Of the Linux build's tests only the portable in-process ones run here
+# (labelled `unit`, test_labels.cmake); tests/windows/ holds this build's own.
 
 # Small Windows programs that tests start as separate processes.
 file(GLOB TARVOX_WINDOWS_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/helpers/*.cpp)
@@ -51,8 +42,13 @@ file(GLOB TARVOX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_te
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
 foreach(test_source ${TARVOX_TEST_SOURCES})
   get_filename_component(test_name ${test_source} NAME_WE)
-  if(test_name MATCHES "_posix_test$" OR test_name IN_LIST TARVOX_POSIX_ONLY_TESTS)
-    continue()
+  if(test_source MATCHES "/windows/[^/]*$")
+    set(test_labels windows)
+  else()
+    tarvox_test_labels(${test_name} test_labels)
+    if(NOT test_labels STREQUAL "unit")
+      continue()
+    endif()
   endif()
   add_executable(${test_name} ${test_source})
   target_link_libraries(${test_name} PRIVATE tarvox_test_support gtest_main)
@@ -61,7 +57,7 @@ foreach(test_source ${TARVOX_TEST_SOURCES})
   # program under Wine costs far more than most of its cases. A failure shows
   # the program's whole output, failing cases named.
   add_test(NAME ${test_name} COMMAND ${test_name})
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 LABELS ${test_labels})
 endforeach()
 
 # The Windows clients' missing system DLL under Wine (tests/clients/wine), for

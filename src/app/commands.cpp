@@ -26,46 +26,64 @@ std::function<Reply()> shielded(std::function<Reply()> call) {
   };
 }
 
+// An empty handler registers nothing: the command stays unknown.
 template <class Handler>
-Result<PreparedCall> without_arguments(const Handler& handler, AppState& state, RunsOn runs_on,
-                                       const json::Value& args) {
-  if (auto decoded = decode_no_arguments(args); !decoded) return fail(decoded.error());
-  return PreparedCall{runs_on, shielded([&handler, &state] { return handler(state); })};
+PrepareCall without_arguments(Handler handler, RunsOn runs_on) {
+  if (!handler) return nullptr;
+  return [handler = std::move(handler), runs_on](AppState& state,
+                                                 const json::Value& args) -> Result<PreparedCall> {
+    if (auto decoded = decode_no_arguments(args); !decoded) return fail(decoded.error());
+    return PreparedCall{runs_on, shielded([handler, &state] { return handler(state); })};
+  };
 }
 
 template <class Handler, class Decode>
-Result<PreparedCall> with_arguments(const Handler& handler, AppState& state, RunsOn runs_on,
-                                    const json::Value& args, Decode decode) {
-  auto decoded = decode(args);
-  if (!decoded) return fail(decoded.error());
-  return PreparedCall{runs_on, shielded([&handler, &state, input = std::move(*decoded)] {
-                        return handler(state, input);
-                      })};
+PrepareCall with_arguments(Handler handler, RunsOn runs_on, Decode decode) {
+  if (!handler) return nullptr;
+  return [handler = std::move(handler), runs_on, decode](
+             AppState& state, const json::Value& args) -> Result<PreparedCall> {
+    auto decoded = decode(args);
+    if (!decoded) return fail(decoded.error());
+    return PreparedCall{runs_on, shielded([handler, &state, input = std::move(*decoded)] {
+                          return handler(state, input);
+                        })};
+  };
 }
 
 }  // namespace
 
+void CommandTable::register_app_status(StatusHandler handler) {
+  add("app_status", without_arguments(std::move(handler), RunsOn::Worker));
+}
+
+void CommandTable::register_discover_models(DiscoverHandler handler) {
+  add("discover_models",
+      with_arguments(std::move(handler), RunsOn::Worker, decode_discovery_arguments));
+}
+
+void CommandTable::register_import_config(ImportHandler handler) {
+  add("import_config",
+      with_arguments(std::move(handler), RunsOn::MainThread, decode_selection_arguments));
+}
+
+void CommandTable::register_restore_points(StatusHandler handler) {
+  add("restore_points", without_arguments(std::move(handler), RunsOn::MainThread));
+}
+
+void CommandTable::register_restore_config(RestoreHandler handler) {
+  add("restore_config",
+      with_arguments(std::move(handler), RunsOn::MainThread, decode_restore_arguments));
+}
+
+void CommandTable::add(std::string_view command, PrepareCall prepare) {
+  if (prepare) commands_.insert_or_assign(std::string(command), std::move(prepare));
+}
+
 Result<PreparedCall> CommandTable::prepare(AppState& state, std::string_view command,
                                            const json::Value& args) const {
-  if (command == "app_status" && app_status_) {
-    return without_arguments(app_status_, state, RunsOn::Worker, args);
-  }
-  if (command == "discover_models" && discover_models_) {
-    return with_arguments(discover_models_, state, RunsOn::Worker, args,
-                          decode_discovery_arguments);
-  }
-  if (command == "import_config" && import_config_) {
-    return with_arguments(import_config_, state, RunsOn::MainThread, args,
-                          decode_selection_arguments);
-  }
-  if (command == "restore_points" && restore_points_) {
-    return without_arguments(restore_points_, state, RunsOn::MainThread, args);
-  }
-  if (command == "restore_config" && restore_config_) {
-    return with_arguments(restore_config_, state, RunsOn::MainThread, args,
-                          decode_restore_arguments);
-  }
-  return fail(kUnknownCommand);
+  const auto found = commands_.find(command);
+  if (found == commands_.end()) return fail(kUnknownCommand);
+  return found->second(state, args);
 }
 
 void register_commands(CommandTable& table) {

@@ -4,7 +4,9 @@
 // command without a registered handler does not exist for callers.
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/app_state.h"
@@ -31,13 +33,16 @@ struct PreparedCall {
   std::function<Reply()> run;
 };
 
+// Decodes a call's arguments into a call ready to run.
+using PrepareCall = std::function<Result<PreparedCall>(AppState&, const json::Value&)>;
+
 class CommandTable {
  public:
-  void register_app_status(StatusHandler handler) { app_status_ = std::move(handler); }
-  void register_discover_models(DiscoverHandler handler) { discover_models_ = std::move(handler); }
-  void register_import_config(ImportHandler handler) { import_config_ = std::move(handler); }
-  void register_restore_points(StatusHandler handler) { restore_points_ = std::move(handler); }
-  void register_restore_config(RestoreHandler handler) { restore_config_ = std::move(handler); }
+  void register_app_status(StatusHandler handler);
+  void register_discover_models(DiscoverHandler handler);
+  void register_import_config(ImportHandler handler);
+  void register_restore_points(StatusHandler handler);
+  void register_restore_config(RestoreHandler handler);
 
   // Matches the name exactly and decodes the arguments; no handler code runs
   // and no state is touched when either fails.
@@ -45,11 +50,9 @@ class CommandTable {
                                const json::Value& args) const;
 
  private:
-  StatusHandler app_status_;
-  DiscoverHandler discover_models_;
-  ImportHandler import_config_;
-  StatusHandler restore_points_;
-  RestoreHandler restore_config_;
+  void add(std::string_view command, PrepareCall prepare);
+
+  std::map<std::string, PrepareCall, std::less<>> commands_;
 };
 
 // What a caller sees when a handler ends by an unexpected fault instead of a

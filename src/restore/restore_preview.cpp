@@ -41,7 +41,8 @@ Result<RestorePreview> preview_restore(platform::Platform& os, const ConfigLocat
   RestorePreview preview;
   preview.client = storage_client(client);
   preview.pending = has_pending(os, locations, preview.client);
-  preview.record_file = record_path(locations, preview.client, preview.pending);
+  preview.record_file = record_path(locations, preview.client,
+                                    preview.pending ? RecordKind::Pending : RecordKind::Backup);
 
   auto record = load_record(os, locations, preview.client, preview.record_file);
   if (!record) return fail(std::move(record.error()));

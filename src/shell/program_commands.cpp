@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "platform/platform.h"
 #include "shell/cli/cli.h"
+#include "shell/cli/exit_codes.h"
 #include "shell/fatal_error.h"
 #include "shell/stdio_bridge.h"
 #include "storage/locations.h"
@@ -55,7 +56,7 @@ std::optional<int> run_program_command(int argc, const char* const* argv, std::s
 
 int usage_error(std::string_view usage) {
   std::cerr << usage << kSubcommandUsage;
-  return 2;
+  return cli::kExitUsage;
 }
 
 }  // namespace tarvox::shell

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kMaxEntries = 4;
 
 bool matches_client(const Backup& backup, Client client) {
-  if (backup.version != 1 || backup.client != storage_id(client)) return false;
+  if (backup.version != kRecordVersion || backup.client != storage_id(client)) return false;
   if (backup.entries.empty() || backup.entries.size() > kMaxEntries) return false;
   for (const Entry& entry : backup.entries) {
     if (!kind_owned_by(entry.kind, client)) return false;
@@ -51,13 +51,13 @@ Result<LoadedRecord> load_record(platform::Platform& os, const ConfigLocations& 
 }
 
 bool has_pending(platform::Platform& os, const ConfigLocations& locations, Client client) {
-  return path_exists(os, record_path(locations, client, true));
+  return path_exists(os, record_path(locations, client, RecordKind::Pending));
 }
 
 bool has_backup_or_pending(platform::Platform& os, const ConfigLocations& locations,
                            Client client) {
   return has_pending(os, locations, client) ||
-         path_exists(os, record_path(locations, client, false));
+         path_exists(os, record_path(locations, client, RecordKind::Backup));
 }
 
 std::optional<std::int64_t> modified_seconds(platform::Platform& os, const std::string& path) {

@@ -84,8 +84,8 @@ FileKind primary_file(Client client) {
   return FileKind::ClaudeSettings;
 }
 
-std::string record_path(const ConfigLocations& locations, Client client, bool pending) {
-  const std::string suffix = pending ? ".pending.json" : ".backup.json";
+std::string record_path(const ConfigLocations& locations, Client client, RecordKind kind) {
+  const std::string suffix = kind == RecordKind::Pending ? ".pending.json" : ".backup.json";
   return join(locations.app_dir, std::string(storage_id(client)) + suffix);
 }
 

@@ -52,8 +52,11 @@ std::string path_of(const ConfigLocations& locations, FileKind kind);
 // The file reported as a client's configuration path.
 FileKind primary_file(Client client);
 
-// The backup record (pending = false) or the pending record of a client.
-std::string record_path(const ConfigLocations& locations, Client client, bool pending);
+// A client's two records: the backup of its last import, and the pending
+// record an import in progress leaves until it completes.
+enum class RecordKind { Backup, Pending };
+
+std::string record_path(const ConfigLocations& locations, Client client, RecordKind kind);
 
 std::string write_lock_path(const ConfigLocations& locations);
 

@@ -136,7 +136,7 @@ std::optional<std::string> serialize_backup(const Backup& backup) {
 
 std::optional<std::string> serialize_recovery_copy(const RecoveryCopy& copy) {
   Value document = Value::object();
-  document["version"] = 1;
+  document["version"] = kRecordVersion;
   document["client"] = copy.client;
   document["createdAt"] = copy.created_at;
   Value& files = document["files"] = Value::array();

@@ -21,8 +21,12 @@ struct Entry {
   bool operator==(const Entry&) const = default;
 };
 
+// The format version written into backup, pending and recovery records; a
+// backup or pending record of another version does not match its client.
+inline constexpr std::int64_t kRecordVersion = 1;
+
 struct Backup {
-  std::int64_t version = 1;
+  std::int64_t version = kRecordVersion;
   std::string client;  // storage id
   std::optional<std::int64_t> created_at;
   std::vector<Entry> entries;

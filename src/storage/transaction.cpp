@@ -77,7 +77,7 @@ void merge_entries(Backup& merged, const std::vector<Entry>& entries) {
 
 Result<MergedRecord> merged_record(platform::Platform& os, const ConfigLocations& locations,
                                    Client client, const Backup& fresh) {
-  const std::string backup_path = record_path(locations, client, false);
+  const std::string backup_path = record_path(locations, client, RecordKind::Backup);
   MergedRecord merged{Backup{1, fresh.client, fresh.created_at, {}}, std::nullopt};
   if (path_exists(os, backup_path)) {
     auto loaded = load_record(os, locations, client, backup_path);
@@ -151,13 +151,16 @@ Status commit(platform::Platform& os, const ConfigLocations& locations, Client c
               const std::vector<FileChange>& changes, const RecordTexts& texts) {
   if (auto written = write_files(os, locations, changes); !written) return written;
   if (auto verified = verify_files(os, locations, changes); !verified) return verified;
-  if (auto saved = save_backup(os, record_path(locations, client, false), texts); !saved) {
+  if (auto saved = save_backup(os, record_path(locations, client, RecordKind::Backup), texts);
+      !saved) {
     return saved;
   }
   // Removed durably, after the backup record: a pending record that a power
   // cut brings back would make this finished import look interrupted, and the
   // restore the user is then offered would undo it.
-  if (!os.remove_file(record_path(locations, client, true))) return fail(kMarkerNotRemoved);
+  if (!os.remove_file(record_path(locations, client, RecordKind::Pending))) {
+    return fail(kMarkerNotRemoved);
+  }
   return {};
 }
 
@@ -166,7 +169,8 @@ Status commit(platform::Platform& os, const ConfigLocations& locations, Client c
 std::string after_rollback(platform::Platform& os, const ConfigLocations& locations, Client client,
                            std::string message) {
   const bool restored =
-      roll_back_pending(os, locations, client, record_path(locations, client, true)).has_value();
+      roll_back_pending(os, locations, client, record_path(locations, client, RecordKind::Pending))
+          .has_value();
   return std::move(message) + (restored ? kRolledBack : kBackupKept);
 }
 
@@ -190,7 +194,8 @@ Result<ApplyOutcome> apply_changes(platform::Platform& os, const ConfigLocations
   if (!merged) return fail(std::move(merged.error()));
   auto texts = serialize_records(fresh, std::move(*merged));
   if (!texts) return fail(std::move(texts.error()));
-  if (auto marked = write_config(os, record_path(locations, client, true), texts->pending);
+  if (auto marked =
+          write_config(os, record_path(locations, client, RecordKind::Pending), texts->pending);
       !marked) {
     return fail(std::move(marked.error()));
   }
