@@ -39,5 +39,11 @@ function(tarvox_test_labels test_name out_var)
   if(NOT labels)
     set(labels unit)
   endif()
+  # A test under Wine carries that one label: it travels to the discovered
+  # tests beside the Wine lock in one flat list of properties, where a second
+  # label would be read as a property name and the lock lost.
+  if("wine" IN_LIST labels)
+    set(labels wine)
+  endif()
   set(${out_var} ${labels} PARENT_SCOPE)
 endfunction()
