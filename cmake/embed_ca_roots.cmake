@@ -1,4 +1,4 @@
-# Writes OUTPUT, a C++ source that defines tarvox::station::embedded_ca_roots():
+# Writes OUTPUT, a C++ source that defines tarvox::net::embedded_ca_roots():
 # every ROOTS_DIR/*.crt (PEM) in name order, each ending in a newline. Bytes,
 # not a string literal, so the size stays within every compiler's limits.
 #   cmake -DROOTS_DIR=<dir> -DOUTPUT=<file.cpp> -P embed_ca_roots.cmake
@@ -26,9 +26,9 @@ string(REGEX REPLACE "(${line_of_bytes})" "\\1\n" bytes "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
 "// Generated from ${ROOTS_DIR}/*.crt by cmake/embed_ca_roots.cmake. Do not edit.
 
-#include \"station/ca_roots.h\"
+#include \"net/ca_roots.h\"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 constexpr unsigned char kRoots[] = {
@@ -41,6 +41,6 @@ std::string_view embedded_ca_roots() {
   return {reinterpret_cast<const char*>(kRoots), sizeof kRoots};
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net
 ")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "station/ca_roots.h"
+#include "net/ca_roots.h"
 #include "support/fake_station.h"
 #include "support/fault_platform.h"
 
@@ -241,7 +241,7 @@ TEST_F(CatalogRequestTest, RefusesACertificateOutsideTheBuiltInRoots) {
 }
 
 TEST_F(CatalogRequestTest, EmbedsEveryMozillaRoot) {
-  const std::string_view roots = embedded_ca_roots();
+  const std::string_view roots = net::embedded_ca_roots();
   BIO* bio = BIO_new_mem_buf(roots.data(), static_cast<int>(roots.size()));
   STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr);
   ASSERT_NE(infos, nullptr);

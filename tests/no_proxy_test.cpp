@@ -1,10 +1,10 @@
-#include "station/no_proxy.h"
+#include "net/no_proxy.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 struct Case {
@@ -56,4 +56,4 @@ TEST(NoProxy, MatchesHostsAsCurlDoes) {
 }
 
 }  // namespace
-}  // namespace tarvox::station
+}  // namespace tarvox::net

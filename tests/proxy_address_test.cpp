@@ -1,11 +1,11 @@
-#include "station/proxy_address.h"
+#include "net/proxy_address.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 // "scheme host port user password", or "none".
@@ -39,4 +39,4 @@ TEST(ProxyAddress, ReadsTheAddressAsCurlDoes) {
 }
 
 }  // namespace
-}  // namespace tarvox::station
+}  // namespace tarvox::net

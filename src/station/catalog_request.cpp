@@ -3,7 +3,7 @@
 #include <string>
 
 #include "station/catalog.h"
-#include "station/http_get.h"
+#include "net/http_get.h"
 
 namespace tarvox::station {
 namespace {
@@ -49,19 +49,19 @@ std::string status_message(long status) {
   }
 }
 
-std::string failure_message(const HttpGetError& error) {
+std::string failure_message(const net::HttpGetError& error) {
   switch (error.failure) {
-    case HttpGetFailure::Setup:
+    case net::HttpGetFailure::Setup:
       return kNoClient;
-    case HttpGetFailure::TimedOut:
+    case net::HttpGetFailure::TimedOut:
       return kTimedOut;
-    case HttpGetFailure::Transport:
+    case net::HttpGetFailure::Transport:
       return kUnreachable;
-    case HttpGetFailure::Status:
+    case net::HttpGetFailure::Status:
       return status_message(error.status);
-    case HttpGetFailure::BodyTooLarge:
+    case net::HttpGetFailure::BodyTooLarge:
       return kTooLarge;
-    case HttpGetFailure::BodyRead:
+    case net::HttpGetFailure::BodyRead:
       return kReadFailed;
   }
   return kUnreachable;
@@ -71,14 +71,14 @@ std::string failure_message(const HttpGetError& error) {
 
 Result<Catalog> fetch_catalog(std::string_view base_url, std::string_view api_key, Client client,
                               platform::Platform& os, std::chrono::milliseconds time_limit) {
-  HttpGetRequest request;
+  net::HttpGetRequest request;
   request.url = catalog_url(base_url, client);
   request.headers = {"Authorization: Bearer " + std::string(api_key), "Accept: application/json"};
-  request.proxy = proxy_from_environment(os, scheme_of(base_url));
+  request.proxy = net::proxy_from_environment(os, scheme_of(base_url));
   request.time_limit = time_limit;
   request.max_body_bytes = MAX_CATALOG_BYTES;
 
-  auto response = http_get(request);
+  auto response = net::http_get(request);
   if (!response) return fail(failure_message(response.error()));
 
   auto document = json::parse(response->body);

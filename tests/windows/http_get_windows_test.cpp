@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "station/http_get.h"
+#include "net/http_get.h"
 #include "windows/support/loopback_station.h"
 #include "windows/windows_test_support.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 using testing::LoopbackStation;
@@ -227,4 +227,4 @@ TEST(HttpGetWindows, AnHttpsTunnelCarriesNoKeyToTheProxy) {
 }
 
 }  // namespace
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "station/root_trust_windows.h"
+#include "net/root_trust_windows.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 // Tarvox Test Root -> Tarvox Test Intermediate -> leaves for station.test and
@@ -192,4 +192,4 @@ TEST(RootTrustWindows, RootsOutsideTheSetCountForNothing) {
 }
 
 }  // namespace
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 std::string_view embedded_ca_roots();
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

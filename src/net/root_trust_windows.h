@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 class RootTrust {
  public:
@@ -35,4 +35,4 @@ class RootTrust {
 // The embedded public roots (ca_roots.h), parsed once for the process.
 const RootTrust& embedded_root_trust();
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -1,4 +1,4 @@
-#include "station/tcp_connection_windows.h"
+#include "net/tcp_connection_windows.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -12,7 +12,7 @@
 
 #include "platform/wtf8.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -163,4 +163,4 @@ tl::expected<std::size_t, TcpFailure> TcpConnection::receive(std::span<char> int
   }
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -1,4 +1,4 @@
-#include "station/winhttp_exchange_windows.h"
+#include "net/winhttp_exchange_windows.h"
 
 #include <windows.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "platform/wtf8.h"
-#include "station/root_trust_windows.h"
+#include "net/root_trust_windows.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 using Outcome = tl::expected<HttpGetResponse, HttpGetError>;
@@ -356,4 +356,4 @@ tl::expected<HttpGetResponse, HttpGetError> winhttp_get(const WinHttpRequest& se
   return outcome;
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "station/proxy_address.h"
-#include "station/tcp_connection_windows.h"
+#include "net/proxy_address.h"
+#include "net/tcp_connection_windows.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 struct Endpoint {
   std::string host;  // a URL host: a domain, dotted IPv4 or bracketed IPv6
@@ -28,4 +28,4 @@ enum class ProbeOutcome {
 ProbeOutcome probe_station(const Endpoint& station, const std::optional<ProxyAddress>& proxy,
                            Deadline deadline);
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

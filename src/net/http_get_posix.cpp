@@ -1,4 +1,4 @@
-#include "station/http_get.h"
+#include "net/http_get.h"
 
 #include <curl/curl.h>
 
@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "station/ca_roots.h"
+#include "net/ca_roots.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 using Outcome = tl::expected<HttpGetResponse, HttpGetError>;
@@ -186,4 +186,4 @@ tl::expected<HttpGetResponse, HttpGetError> http_get(const HttpGetRequest& reque
   return outcome_of(code, progress);
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -9,9 +9,9 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "station/proxy_environment.h"
+#include "net/proxy_environment.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 struct HttpGetRequest {
   std::string url;
@@ -45,4 +45,4 @@ struct HttpGetResponse {
 
 tl::expected<HttpGetResponse, HttpGetError> http_get(const HttpGetRequest& request);
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

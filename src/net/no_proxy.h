@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 // `host` is a URL's serialised host: an ASCII domain, dotted IPv4 or
 // bracketed IPv6. `no_proxy` is the variable's value: "*" exempts every host;
@@ -15,4 +15,4 @@ namespace tarvox::station {
 // "/bits" prefix length.
 bool bypasses_proxy(std::string_view host, std::string_view no_proxy);
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -1,4 +1,4 @@
-#include "station/no_proxy.h"
+#include "net/no_proxy.h"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "formats/url/ip_address.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 using Address = std::vector<std::uint8_t>;  // 4 or 16 bytes, network order
@@ -152,4 +152,4 @@ bool bypasses_proxy(std::string_view host, std::string_view no_proxy) {
   return false;
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -11,11 +11,11 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "station/http_get.h"
-#include "station/proxy_address.h"
-#include "station/tcp_connection_windows.h"
+#include "net/http_get.h"
+#include "net/proxy_address.h"
+#include "net/tcp_connection_windows.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 struct WinHttpRequest {
   bool secure = false;
@@ -30,4 +30,4 @@ struct WinHttpRequest {
 
 tl::expected<HttpGetResponse, HttpGetError> winhttp_get(const WinHttpRequest& request);
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

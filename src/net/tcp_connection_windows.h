@@ -9,7 +9,7 @@
 #include <string_view>
 #include <tl/expected.hpp>
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -35,4 +35,4 @@ class TcpConnection {
   std::uintptr_t socket_;
 };
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -1,10 +1,10 @@
-#include "station/proxy_address.h"
+#include "net/proxy_address.h"
 
 #include <charconv>
 
 #include "formats/url/percent_encode.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 std::string ascii_lowercase(std::string_view text) {
@@ -66,4 +66,4 @@ std::optional<ProxyAddress> parse_proxy_address(std::string_view text) {
   return address;
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -1,4 +1,4 @@
-#include "station/server_probe_windows.h"
+#include "net/server_probe_windows.h"
 
 #define SECURITY_WIN32
 #include <windows.h>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/wtf8.h"
-#include "station/root_trust_windows.h"
+#include "net/root_trust_windows.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 using Probe = tl::expected<void, ProbeOutcome>;
@@ -218,4 +218,4 @@ ProbeOutcome probe_station(const Endpoint& station, const std::optional<ProxyAdd
                                                                         : ProbeOutcome::Refused;
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -1,8 +1,8 @@
-#include "station/proxy_environment.h"
+#include "net/proxy_environment.h"
 
 #include <initializer_list>
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 std::string ascii_with_case(std::string_view name, bool upper) {
@@ -33,4 +33,4 @@ ProxySettings proxy_from_environment(platform::Platform& os, std::string_view sc
                        first_set(os, {"no_proxy"})};
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 struct ProxyAddress {
   std::string scheme;    // lowercase
@@ -21,4 +21,4 @@ struct ProxyAddress {
 // None when the text names no host or its port is not a number from 1 to 65535.
 std::optional<ProxyAddress> parse_proxy_address(std::string_view text);
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -1,14 +1,14 @@
-#include "station/http_get.h"
+#include "net/http_get.h"
 
 #include <optional>
 
 #include "formats/url/url.h"
-#include "station/no_proxy.h"
-#include "station/proxy_address.h"
-#include "station/server_probe_windows.h"
-#include "station/winhttp_exchange_windows.h"
+#include "net/no_proxy.h"
+#include "net/proxy_address.h"
+#include "net/server_probe_windows.h"
+#include "net/winhttp_exchange_windows.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 using Outcome = tl::expected<HttpGetResponse, HttpGetError>;
@@ -70,4 +70,4 @@ tl::expected<HttpGetResponse, HttpGetError> http_get(const HttpGetRequest& reque
   return winhttp_get(*settings);
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 
 struct ProxySettings {
   std::string proxy;     // "" for a direct connection
@@ -19,4 +19,4 @@ struct ProxySettings {
 // case; an empty value counts as unset.
 ProxySettings proxy_from_environment(platform::Platform& os, std::string_view scheme);
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net

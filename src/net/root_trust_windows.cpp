@@ -1,4 +1,4 @@
-#include "station/root_trust_windows.h"
+#include "net/root_trust_windows.h"
 
 #include <cstddef>
 #include <memory>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/wtf8.h"
-#include "station/ca_roots.h"
+#include "net/ca_roots.h"
 
-namespace tarvox::station {
+namespace tarvox::net {
 namespace {
 
 constexpr std::string_view kPemEnd = "-----END CERTIFICATE-----";
@@ -126,4 +126,4 @@ const RootTrust& embedded_root_trust() {
   return trust;
 }
 
-}  // namespace tarvox::station
+}  // namespace tarvox::net
