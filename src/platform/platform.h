@@ -1,8 +1,8 @@
 #pragma once
 // The operating-system services the core needs, behind one narrow interface,
-// with one implementation per target: PosixPlatform here, WindowsPlatform in
-// the Windows build. Tests derive from SystemPlatform and override single
-// operations to inject failures or to move the clocks.
+// with one implementation per target (SystemPlatform). Tests derive from
+// SystemPlatform and override single operations to inject failures or to move
+// the clocks.
 
 #include <chrono>
 #include <cstddef>
@@ -150,13 +150,12 @@ class Platform {
   virtual std::uint32_t random_below(std::uint32_t bound) = 0;
 };
 
-#ifdef _WIN32
-// Strings cross this interface as UTF-8 (WTF-8 where Windows holds UTF-16 that
-// is not valid Unicode), and become UTF-16 only at the Windows API.
-class WindowsPlatform : public Platform {
-#else
-class PosixPlatform : public Platform {
-#endif
+// The implementation for the machine the program runs on: platform/posix/ in
+// the Linux build, platform/windows/ in the Windows build, one file per
+// concern on each side under the same name. On Windows, strings cross this
+// interface as UTF-8 (WTF-8 where Windows holds UTF-16 that is not valid
+// Unicode), and become UTF-16 only at the Windows API.
+class SystemPlatform : public Platform {
  public:
   std::optional<std::string> profile_dir() override;
   std::optional<std::string> env(const std::string& name) override;
@@ -184,12 +183,5 @@ class PosixPlatform : public Platform {
   void sleep_for(std::chrono::milliseconds duration) override;
   std::uint32_t random_below(std::uint32_t bound) override;
 };
-
-// The implementation for the machine the program runs on.
-#ifdef _WIN32
-using SystemPlatform = WindowsPlatform;
-#else
-using SystemPlatform = PosixPlatform;
-#endif
 
 }  // namespace tarvox::platform

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
 
 extern char** environ;
 
@@ -23,25 +24,6 @@ namespace tarvox::platform {
 namespace {
 
 constexpr const char* kNullDevice = "/dev/null";
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&&) = delete;
-
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 struct Pipe {
   Descriptor read_end;
@@ -209,7 +191,7 @@ class PosixChild : public ChildProgram {
 
 }  // namespace
 
-std::unique_ptr<ChildProgram> PosixPlatform::start_program(
+std::unique_ptr<ChildProgram> SystemPlatform::start_program(
     const std::string& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& extra_environment) {
   auto pipe = make_pipe();
@@ -227,10 +209,6 @@ std::unique_ptr<ChildProgram> PosixPlatform::start_program(
   pipe->write_end.reset();
   if (spawned != 0) return nullptr;
   return std::make_unique<PosixChild>(pid, std::move(pipe->read_end));
-}
-
-void PosixPlatform::sleep_for(std::chrono::milliseconds duration) {
-  std::this_thread::sleep_for(duration);
 }
 
 }  // namespace tarvox::platform

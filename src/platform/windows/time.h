@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/windows_handle.h"
+#include "platform/windows/handle.h"
 
 namespace tarvox::platform {
 

@@ -1,37 +1,21 @@
+// Files on POSIX: links, metadata, guarded reads, exclusive creation,
+// open-file-description locks, replace-by-rename and durable deletion.
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/flush.h"
 
 namespace tarvox::platform {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 class PosixFile : public OpenFile {
  public:
@@ -72,52 +56,6 @@ class PosixFile : public OpenFile {
  private:
   Descriptor fd_;
 };
-
-std::optional<std::string> password_database_home() {
-  std::vector<char> buffer(16 * 1024);
-  constexpr std::size_t kLargestBuffer = 1024 * 1024;
-  for (;;) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (rc == ERANGE && buffer.size() < kLargestBuffer) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (rc != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
-    std::string home = found->pw_dir;
-    if (!posix_is_absolute(home)) return std::nullopt;
-    return home;
-  }
-}
-
-bool is_directory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// 0 when the directory exists afterwards, else why mkdir failed; `made` tells
-// whether this call made it. An existing directory counts as success: another
-// writer may create it at the same moment.
-int make_directory(const std::string& path, bool& made) {
-  made = ::mkdir(path.c_str(), 0700) == 0;
-  if (made) return 0;
-  const int failure = errno;
-  return failure == EEXIST && is_directory(path) ? 0 : failure;
-}
-
-// Appends the directories it makes to `made`, the outermost first.
-bool make_directories(const std::string& path, std::vector<std::string>& made) {
-  bool made_now = false;
-  int failure = make_directory(path, made_now);
-  if (failure == ENOENT) {
-    const auto above = posix_parent(path);
-    if (!above || !make_directories(*above, made)) return false;
-    failure = make_directory(path, made_now);
-  }
-  if (made_now) made.push_back(path);
-  return failure == 0;
-}
 
 bool is_regular_file(int fd) {
   struct stat info {};
@@ -168,41 +106,19 @@ bool flush_directory(const std::string& directory) {
   return result == 0 || flush_not_supported(errno);
 }
 
+}  // namespace
+
 bool flush_parent(const std::string& path) {
   const auto directory = posix_parent(path);
   return directory && flush_directory(*directory);
 }
 
-}  // namespace
-
-std::optional<std::string> PosixPlatform::profile_dir() {
-  const auto home = env("HOME");
-  if (home && posix_is_absolute(*home)) return home;
-  return password_database_home();
-}
-
-std::optional<std::string> PosixPlatform::env(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-std::string PosixPlatform::default_local_base(const std::string& home) {
-  const auto config_home = env("XDG_CONFIG_HOME");
-  if (config_home && posix_is_absolute(*config_home)) return *config_home;
-  return posix_join(home, ".config");
-}
-
-std::string PosixPlatform::default_roaming_base(const std::string& home) {
-  return default_local_base(home);
-}
-
-bool PosixPlatform::is_link(const std::string& path) {
+bool SystemPlatform::is_link(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-std::optional<Metadata> PosixPlatform::metadata(const std::string& path, MetadataError* error) {
+std::optional<Metadata> SystemPlatform::metadata(const std::string& path, MetadataError* error) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (error != nullptr) {
@@ -218,15 +134,7 @@ std::optional<Metadata> PosixPlatform::metadata(const std::string& path, Metadat
   return result;
 }
 
-bool PosixPlatform::create_directories(const std::string& path) {
-  std::vector<std::string> made;
-  if (!make_directories(path, made)) return false;
-  // A new directory's name lives in the one above it; what is later written
-  // into a directory whose name a power cut took back is lost with it.
-  return std::all_of(made.begin(), made.end(), flush_parent);
-}
-
-std::optional<std::string> PosixPlatform::read_file(const std::string& path, std::size_t limit) {
+std::optional<std::string> SystemPlatform::read_file(const std::string& path, std::size_t limit) {
   // Opened without blocking, then checked on the same descriptor: a named pipe
   // without a writer or a device must never stall the caller.
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -235,7 +143,7 @@ std::optional<std::string> PosixPlatform::read_file(const std::string& path, std
   return read_at_most(fd.get(), wanted);
 }
 
-CreatedFile PosixPlatform::create_exclusive(const std::string& path) {
+CreatedFile SystemPlatform::create_exclusive(const std::string& path) {
   const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     return {errno == EEXIST ? CreateOutcome::NameTaken : CreateOutcome::Failed, nullptr};
@@ -243,7 +151,7 @@ CreatedFile PosixPlatform::create_exclusive(const std::string& path) {
   return {CreateOutcome::Created, std::make_unique<PosixFile>(fd)};
 }
 
-std::unique_ptr<OpenFile> PosixPlatform::open_or_create(const std::string& path) {
+std::unique_ptr<OpenFile> SystemPlatform::open_or_create(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd);
@@ -251,27 +159,13 @@ std::unique_ptr<OpenFile> PosixPlatform::open_or_create(const std::string& path)
 
 // A rename or deletion that may not survive a power cut has not reliably
 // happened: a failing flush is reported as a failure, never passed over.
-bool PosixPlatform::replace_file(const std::string& from, const std::string& to) {
+bool SystemPlatform::replace_file(const std::string& from, const std::string& to) {
   if (is_read_only_file(to)) return false;
   return ::rename(from.c_str(), to.c_str()) == 0 && flush_parent(to);
 }
 
-bool PosixPlatform::remove_file(const std::string& path) {
+bool SystemPlatform::remove_file(const std::string& path) {
   return ::unlink(path.c_str()) == 0 && flush_parent(path);
-}
-
-std::int64_t PosixPlatform::wall_clock_ns() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-MonotonicTime PosixPlatform::monotonic_now() { return std::chrono::steady_clock::now(); }
-
-std::uint32_t PosixPlatform::random_below(std::uint32_t bound) {
-  thread_local std::mt19937 engine{std::random_device{}()};
-  if (bound == 0) return 0;
-  return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine);
 }
 
 }  // namespace tarvox::platform

@@ -8,9 +8,9 @@
 
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "platform/windows_flush.h"
-#include "platform/windows_handle.h"
-#include "platform/windows_time.h"
+#include "platform/windows/flush.h"
+#include "platform/windows/handle.h"
+#include "platform/windows/time.h"
 #include "platform/wtf8.h"
 
 namespace tarvox::platform {
@@ -149,7 +149,7 @@ bool flush_parent(const std::string& path) {
   return ::FlushFileBuffers(handle.get()) || flush_not_supported(::GetLastError());
 }
 
-bool WindowsPlatform::is_link(const std::string& path) {
+bool SystemPlatform::is_link(const std::string& path) {
   const std::wstring wide = to_utf16(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
@@ -161,7 +161,7 @@ bool WindowsPlatform::is_link(const std::string& path) {
   return !tag || (*tag & kNameSurrogateBit) != 0;
 }
 
-std::optional<Metadata> WindowsPlatform::metadata(const std::string& path, MetadataError* error) {
+std::optional<Metadata> SystemPlatform::metadata(const std::string& path, MetadataError* error) {
   // Opening follows links; asking for attributes only conflicts with no
   // sharing mode, so a file another program holds open still answers.
   const Handle file =
@@ -180,7 +180,7 @@ std::optional<Metadata> WindowsPlatform::metadata(const std::string& path, Metad
   return result;
 }
 
-std::optional<std::string> WindowsPlatform::read_file(const std::string& path, std::size_t limit) {
+std::optional<std::string> SystemPlatform::read_file(const std::string& path, std::size_t limit) {
   // Opening never waits (a pipe without a free instance fails at once), and
   // the kind is checked on the same handle before the first read.
   const Handle file = open_existing(to_utf16(path), GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
@@ -189,7 +189,7 @@ std::optional<std::string> WindowsPlatform::read_file(const std::string& path, s
   return read_at_most(file.get(), wanted);
 }
 
-CreatedFile WindowsPlatform::create_exclusive(const std::string& path) {
+CreatedFile SystemPlatform::create_exclusive(const std::string& path) {
   // Shared for deletion, so that renaming or deleting the file never depends
   // on whether the caller has closed it yet.
   Handle file(::CreateFileW(to_utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -203,14 +203,14 @@ CreatedFile WindowsPlatform::create_exclusive(const std::string& path) {
   return {CreateOutcome::Created, std::make_unique<WindowsFile>(std::move(file))};
 }
 
-std::unique_ptr<OpenFile> WindowsPlatform::open_or_create(const std::string& path) {
+std::unique_ptr<OpenFile> SystemPlatform::open_or_create(const std::string& path) {
   Handle file(::CreateFileW(to_utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return nullptr;
   return std::make_unique<WindowsFile>(std::move(file));
 }
 
-bool WindowsPlatform::replace_file(const std::string& from, const std::string& to) {
+bool SystemPlatform::replace_file(const std::string& from, const std::string& to) {
   const std::wstring wide_from = to_utf16(from);
   const std::wstring wide_to = to_utf16(to);
   if (is_read_only_file(wide_to)) return false;
@@ -221,7 +221,7 @@ bool WindowsPlatform::replace_file(const std::string& from, const std::string& t
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-bool WindowsPlatform::remove_file(const std::string& path) {
+bool SystemPlatform::remove_file(const std::string& path) {
   return ::DeleteFileW(to_utf16(path).c_str()) && flush_parent(path);
 }
 

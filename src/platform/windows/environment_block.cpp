@@ -1,10 +1,10 @@
-#include "platform/windows_environment_block.h"
+#include "platform/windows/environment_block.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <string_view>
 
-#include "platform/windows_handle.h"
+#include "platform/windows/handle.h"
 #include "platform/wtf8.h"
 
 namespace tarvox::platform {

@@ -12,7 +12,7 @@ constexpr const char* kProgramExtensions[] = {"exe", "com", "cmd", "bat"};
 
 }  // namespace
 
-std::vector<std::string> WindowsPlatform::program_search_dirs(const std::string& home) {
+std::vector<std::string> SystemPlatform::program_search_dirs(const std::string& home) {
   const auto absolute_or = [this](const char* variable, std::string fallback) {
     auto value = env(variable);
     return value && windows_is_absolute(*value) ? std::move(*value) : std::move(fallback);
@@ -26,7 +26,7 @@ std::vector<std::string> WindowsPlatform::program_search_dirs(const std::string&
   return absolute_only(std::move(candidates));
 }
 
-std::optional<std::string> WindowsPlatform::find_program(const std::string& directory,
+std::optional<std::string> SystemPlatform::find_program(const std::string& directory,
                                                          const std::string& name) {
   for (const char* extension : kProgramExtensions) {
     std::string candidate = windows_join(directory, name + "." + extension);

@@ -1,6 +1,6 @@
 // The user, the environment, clocks and randomness on Windows.
 
-#include "platform/windows_handle.h"
+#include "platform/windows/handle.h"
 // After windows.h, which these need.
 #include <bcrypt.h>
 #include <shlobj.h>
@@ -10,12 +10,12 @@
 
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "platform/windows_time.h"
+#include "platform/windows/time.h"
 #include "platform/wtf8.h"
 
 namespace tarvox::platform {
 
-std::optional<std::string> WindowsPlatform::profile_dir() {
+std::optional<std::string> SystemPlatform::profile_dir() {
   PWSTR folder = nullptr;
   const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder);
   std::optional<std::string> home;
@@ -26,7 +26,7 @@ std::optional<std::string> WindowsPlatform::profile_dir() {
   return home;
 }
 
-std::optional<std::string> WindowsPlatform::env(const std::string& name) {
+std::optional<std::string> SystemPlatform::env(const std::string& name) {
   const std::wstring wide_name = to_utf16(name);
   std::wstring value(256, L'\0');
   for (;;) {
@@ -48,27 +48,27 @@ std::optional<std::string> WindowsPlatform::env(const std::string& name) {
   }
 }
 
-std::string WindowsPlatform::default_local_base(const std::string& home) {
+std::string SystemPlatform::default_local_base(const std::string& home) {
   return windows_join(home, "AppData/Local");
 }
 
-std::string WindowsPlatform::default_roaming_base(const std::string& home) {
+std::string SystemPlatform::default_roaming_base(const std::string& home) {
   return windows_join(home, "AppData/Roaming");
 }
 
-std::int64_t WindowsPlatform::wall_clock_ns() {
+std::int64_t SystemPlatform::wall_clock_ns() {
   FILETIME now{};
   ::GetSystemTimePreciseAsFileTime(&now);
   return ticks_since_1970(now) * 100;
 }
 
-MonotonicTime WindowsPlatform::monotonic_now() { return std::chrono::steady_clock::now(); }
+MonotonicTime SystemPlatform::monotonic_now() { return std::chrono::steady_clock::now(); }
 
-void WindowsPlatform::sleep_for(std::chrono::milliseconds duration) {
+void SystemPlatform::sleep_for(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
-std::uint32_t WindowsPlatform::random_below(std::uint32_t bound) {
+std::uint32_t SystemPlatform::random_below(std::uint32_t bound) {
   if (bound == 0) return 0;
   // Draws below the largest multiple of `bound` are kept, so every result is
   // equally likely.

@@ -1,5 +1,4 @@
-// Where the client programs are looked for, and the organisation policy that
-// this system does not have.
+// Where the client programs are looked for on POSIX.
 
 #include <sys/stat.h>
 
@@ -8,14 +7,14 @@
 
 namespace tarvox::platform {
 
-std::vector<std::string> PosixPlatform::program_search_dirs(const std::string& home) {
+std::vector<std::string> SystemPlatform::program_search_dirs(const std::string& home) {
   std::vector<std::string> candidates;
   if (const auto path = env("PATH")) candidates = posix_split_search_path(*path);
   candidates.push_back(posix_join(home, ".local/bin"));
   return absolute_only(std::move(candidates));
 }
 
-std::optional<std::string> PosixPlatform::find_program(const std::string& directory,
+std::optional<std::string> SystemPlatform::find_program(const std::string& directory,
                                                        const std::string& name) {
   std::string candidate = posix_join(directory, name);
   struct stat info {};
@@ -23,11 +22,6 @@ std::optional<std::string> PosixPlatform::find_program(const std::string& direct
   const bool executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
   if (!S_ISREG(info.st_mode) || !executable) return std::nullopt;
   return candidate;
-}
-
-std::optional<std::vector<RegistryValue>> PosixPlatform::policy_values(RegistryHive,
-                                                                       const std::string&) {
-  return std::nullopt;
 }
 
 }  // namespace tarvox::platform

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "platform/windows_command_line.h"
-#include "platform/windows_environment_block.h"
-#include "platform/windows_handle.h"
+#include "platform/windows/command_line.h"
+#include "platform/windows/environment_block.h"
+#include "platform/windows/handle.h"
 #include "platform/wtf8.h"
 
 namespace tarvox::platform {
@@ -208,7 +208,7 @@ std::optional<Command> command_for(const std::string& program,
 
 }  // namespace
 
-std::unique_ptr<ChildProgram> WindowsPlatform::start_program(
+std::unique_ptr<ChildProgram> SystemPlatform::start_program(
     const std::string& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& extra_environment) {
   auto command = command_for(program, arguments);

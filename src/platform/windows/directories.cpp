@@ -8,8 +8,8 @@
 
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "platform/windows_flush.h"
-#include "platform/windows_handle.h"
+#include "platform/windows/flush.h"
+#include "platform/windows/handle.h"
 #include "platform/wtf8.h"
 
 namespace tarvox::platform {
@@ -57,7 +57,7 @@ bool is_self_or_parent(const wchar_t* name) {
 
 }  // namespace
 
-bool WindowsPlatform::create_directories(const std::string& path) {
+bool SystemPlatform::create_directories(const std::string& path) {
   std::vector<std::string> made;
   if (!make_directories(path, made)) return false;
   // A new directory's name lives in the one above it; what is later written
@@ -65,7 +65,7 @@ bool WindowsPlatform::create_directories(const std::string& path) {
   return std::all_of(made.begin(), made.end(), flush_parent);
 }
 
-std::optional<std::vector<std::string>> WindowsPlatform::list_directory(const std::string& path) {
+std::optional<std::vector<std::string>> SystemPlatform::list_directory(const std::string& path) {
   WIN32_FIND_DATAW entry{};
   const HANDLE first =
       ::FindFirstFileExW(to_utf16(windows_join(path, "*")).c_str(), FindExInfoBasic, &entry,

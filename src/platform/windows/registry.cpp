@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "platform/platform.h"
-#include "platform/windows_handle.h"
+#include "platform/windows/handle.h"
 #include "platform/wtf8.h"
 
 namespace tarvox::platform {
@@ -39,7 +39,7 @@ Key open_for_reading(RegistryHive hive, const std::string& subkey) {
 
 }  // namespace
 
-std::optional<std::vector<RegistryValue>> WindowsPlatform::policy_values(
+std::optional<std::vector<RegistryValue>> SystemPlatform::policy_values(
     RegistryHive hive, const std::string& subkey) {
   const Key key = open_for_reading(hive, subkey);
   if (!key) return std::nullopt;
