@@ -5,15 +5,12 @@
 #include <iostream>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "platform/platform.h"
 #include "shell/bridge_protocol.h"
 #include "shell/fatal_error.h"
 #include "shell/program_commands.h"
+#include "shell/startup.h"
 #include "shell/window_loader.h"
 #include "shell/worker_pool.h"
-#include "storage/locations.h"
 
 namespace {
 
@@ -36,16 +33,11 @@ int run_window(tarvox::shell::WindowOptions options) {
   if (!window) shell::fatal_error(window.error());
   const shell::WindowModule& module = **window;
   if (!module.open_display()) shell::fatal_error(shell::kNoDisplay);
-  tarvox::platform::SystemPlatform os;
-  auto locations = tarvox::resolve_locations(os);
-  if (!locations) shell::fatal_error(locations.error(), module.show_error_dialog);
-  tarvox::app::AppState state(std::move(*locations), os);
-  tarvox::app::CommandTable table;
-  tarvox::app::register_commands(table);
+  shell::Core core(module.show_error_dialog);
   shell::WorkerPool workers(shell::kBridgeWorkerThreads);
   module.run_window(
       [&](std::string_view request, shell::Answer answer) {
-        shell::handle_request(state, table, workers, request, answer);
+        shell::handle_request(core.state(), core.table(), workers, request, answer);
       },
       options);
   // A catalog request or a client probe may still be waiting, for up to its

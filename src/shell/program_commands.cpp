@@ -3,28 +3,19 @@
 #include <iostream>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "platform/platform.h"
 #include "shell/cli/cli.h"
 #include "shell/cli/exit_codes.h"
-#include "shell/fatal_error.h"
+#include "shell/startup.h"
 #include "shell/stdio_bridge.h"
-#include "storage/locations.h"
 
 namespace tarvox::shell {
 namespace {
 
-// Locations are resolved as at start-up; a failure ends the bridge the fatal
-// way, without a dialog: nobody is there to dismiss one.
+// A start-up failure ends the bridge without a dialog: nobody is there to
+// dismiss one.
 int run_stdio() {
-  platform::SystemPlatform os;
-  auto locations = resolve_locations(os);
-  if (!locations) fatal_error(locations.error());
-  app::AppState state(std::move(*locations), os);
-  app::CommandTable table;
-  app::register_commands(table);
-  return run_stdio_bridge(state, table, std::cin, std::cout);
+  Core core;
+  return run_stdio_bridge(core.state(), core.table(), std::cin, std::cout);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "platform/platform.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/exit_codes.h"
 #include "shell/cli/interrupt.h"
@@ -41,8 +40,7 @@ int run_cli(int argc, const char* const* argv) {
     return kExitUsage;
   }
   install_interrupt_handlers();
-  platform::SystemPlatform os;
-  Session session(os);
+  Session session;
   return dispatch(session, *line.command);
 }
 

@@ -4,31 +4,16 @@
 
 #include "shell/bridge_protocol.h"
 #include "shell/cli/exit_codes.h"
-#include "shell/fatal_error.h"
-#include "storage/locations.h"
 
 namespace tarvox::shell::cli {
-namespace {
 
-ConfigLocations locations_or_end(platform::Platform& os) {
-  auto locations = resolve_locations(os);
-  if (!locations) fatal_error(locations.error());
-  return std::move(*locations);
-}
-
-}  // namespace
-
-Session::Session(platform::Platform& os)
-    : os_(os),
-      state_(locations_or_end(os), os),
-      terminal_(Terminal::of_this_process(os.env("NO_COLOR").has_value())),
+Session::Session()
+    : terminal_(Terminal::of_this_process(core_.os().env("NO_COLOR").has_value())),
       out_style_(terminal_.colour_output()),
-      err_style_(terminal_.colour_errors()) {
-  app::register_commands(table_);
-}
+      err_style_(terminal_.colour_errors()) {}
 
 app::Reply Session::call(std::string_view command, const json::Value& args) {
-  auto call = table_.prepare(state_, command, args);
+  auto call = core_.table().prepare(core_.state(), command, args);
   if (!call) return fail(call.error());
   return call->run();
 }

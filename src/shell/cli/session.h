@@ -14,17 +14,18 @@
 #include "shell/cli/record_views.h"
 #include "shell/cli/style.h"
 #include "shell/cli/terminal.h"
+#include "shell/startup.h"
 
 namespace tarvox::shell::cli {
 
 class Session {
  public:
-  // Resolves the locations like every start-up; a failure ends the program
+  // Starts the core like every entry point; a failure ends the program
   // through the fatal-error path (its message on standard error, status 1).
-  explicit Session(platform::Platform& os);
+  Session();
 
-  platform::Platform& os() { return os_; }
-  app::AppState& state() { return state_; }
+  platform::Platform& os() { return core_.os(); }
+  app::AppState& state() { return core_.state(); }
   const Terminal& terminal() const { return terminal_; }
   const Style& out_style() const { return out_style_; }
   const Style& err_style() const { return err_style_; }
@@ -49,9 +50,7 @@ class Session {
   int usage_error(std::string_view message);
 
  private:
-  platform::Platform& os_;
-  app::AppState state_;
-  app::CommandTable table_;
+  Core core_;
   Terminal terminal_;
   Style out_style_;
   Style err_style_;

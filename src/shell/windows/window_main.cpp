@@ -6,14 +6,11 @@
 #include <string_view>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "platform/platform.h"
 #include "shell/fatal_error.h"
+#include "shell/startup.h"
 #include "shell/windows/message_box.h"
 #include "shell/windows/webview_loader.h"
 #include "shell/windows/webview_window.h"
-#include "storage/locations.h"
 
 namespace {
 
@@ -27,12 +24,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   namespace shell = tarvox::shell;
   const auto loader = shell::windows::load_webview_runtime();
   if (!loader) shell::fatal_error(kNoWebViewRuntime, shell::windows::show_error_message_box);
-  tarvox::platform::SystemPlatform os;
-  auto locations = tarvox::resolve_locations(os);
-  if (!locations) shell::fatal_error(locations.error(), shell::windows::show_error_message_box);
-  tarvox::app::AppState state(std::move(*locations), os);
-  tarvox::app::CommandTable table;
-  tarvox::app::register_commands(table);
-  shell::windows::run_window(state, table, *loader);
+  shell::Core core(shell::windows::show_error_message_box);
+  shell::windows::run_window(core.state(), core.table(), *loader);
   return 0;
 }
