@@ -4,12 +4,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
+#include "platform/directory_tree.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/posix/flush.h"
@@ -30,37 +29,19 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// 0 when the directory exists afterwards, else why mkdir failed; `made` tells
-// whether this call made it. An existing directory counts as success: another
-// writer may create it at the same moment.
-int make_directory(const std::string& path, bool& made) {
-  made = ::mkdir(path.c_str(), 0700) == 0;
-  if (made) return 0;
+// An existing directory counts: another writer may create it at the same
+// moment.
+MakeOutcome make_directory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return MakeOutcome::Made;
   const int failure = errno;
-  return failure == EEXIST && is_directory(path) ? 0 : failure;
-}
-
-// Appends the directories it makes to `made`, the outermost first.
-bool make_directories(const std::string& path, std::vector<std::string>& made) {
-  bool made_now = false;
-  int failure = make_directory(path, made_now);
-  if (failure == ENOENT) {
-    const auto above = posix_parent(path);
-    if (!above || !make_directories(*above, made)) return false;
-    failure = make_directory(path, made_now);
-  }
-  if (made_now) made.push_back(path);
-  return failure == 0;
+  if (failure == EEXIST && is_directory(path)) return MakeOutcome::Exists;
+  return failure == ENOENT ? MakeOutcome::ParentMissing : MakeOutcome::Failed;
 }
 
 }  // namespace
 
 bool SystemPlatform::create_directories(const std::string& path) {
-  std::vector<std::string> made;
-  if (!make_directories(path, made)) return false;
-  // A new directory's name lives in the one above it; what is later written
-  // into a directory whose name a power cut took back is lost with it.
-  return std::all_of(made.begin(), made.end(), flush_parent);
+  return make_directories_durably(path, {make_directory, posix_parent, flush_parent});
 }
 
 std::optional<std::vector<std::string>> SystemPlatform::list_directory(const std::string& path) {

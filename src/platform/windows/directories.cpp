@@ -1,11 +1,11 @@
 // Directories on Windows: durable creation with every missing parent, and
 // listing.
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/directory_tree.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/windows/flush.h"
@@ -25,30 +25,15 @@ bool is_directory(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// ERROR_SUCCESS when the directory exists afterwards, else why creating it
-// failed; `made` tells whether this call made it. An existing directory counts
-// as success: another writer may create it at the same moment. New
-// directories take the permissions their parent passes on, which under the
-// profile folder are the user's own.
-DWORD make_directory(const std::string& path, bool& made) {
+// An existing directory counts: another writer may create it at the same
+// moment. New directories take the permissions their parent passes on, which
+// under the profile folder are the user's own.
+MakeOutcome make_directory(const std::string& path) {
   const std::wstring wide = to_utf16(path);
-  made = ::CreateDirectoryW(wide.c_str(), nullptr) != 0;
-  if (made) return ERROR_SUCCESS;
+  if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return MakeOutcome::Made;
   const DWORD failure = ::GetLastError();
-  return failure == ERROR_ALREADY_EXISTS && is_directory(wide) ? ERROR_SUCCESS : failure;
-}
-
-// Appends the directories it makes to `made`, the outermost first.
-bool make_directories(const std::string& path, std::vector<std::string>& made) {
-  bool made_now = false;
-  DWORD failure = make_directory(path, made_now);
-  if (failure == ERROR_PATH_NOT_FOUND) {
-    const auto above = windows_parent(path);
-    if (!above || !make_directories(*above, made)) return false;
-    failure = make_directory(path, made_now);
-  }
-  if (made_now) made.push_back(path);
-  return failure == ERROR_SUCCESS;
+  if (failure == ERROR_ALREADY_EXISTS && is_directory(wide)) return MakeOutcome::Exists;
+  return failure == ERROR_PATH_NOT_FOUND ? MakeOutcome::ParentMissing : MakeOutcome::Failed;
 }
 
 bool is_self_or_parent(const wchar_t* name) {
@@ -58,11 +43,7 @@ bool is_self_or_parent(const wchar_t* name) {
 }  // namespace
 
 bool SystemPlatform::create_directories(const std::string& path) {
-  std::vector<std::string> made;
-  if (!make_directories(path, made)) return false;
-  // A new directory's name lives in the one above it; what is later written
-  // into a directory whose name a power cut took back is lost with it.
-  return std::all_of(made.begin(), made.end(), flush_parent);
+  return make_directories_durably(path, {make_directory, windows_parent, flush_parent});
 }
 
 std::optional<std::vector<std::string>> SystemPlatform::list_directory(const std::string& path) {
