@@ -25,9 +25,6 @@ target_compile_definitions(tarvox_test_support PUBLIC
   TARVOX_BINARY="$<TARGET_FILE:tarvox-connect-console>"
   TARVOX_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 
-# Of the Linux build's tests only the portable in-process ones run here
-# (labelled `unit`, test_labels.cmake); tests/windows/ holds this build's own.
-
 # Small Windows programs that tests start as separate processes.
 file(GLOB TARVOX_WINDOWS_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/helpers/*.cpp)
 set(TARVOX_TEST_HELPER_TARGETS)
@@ -38,26 +35,21 @@ foreach(helper_source ${TARVOX_WINDOWS_TEST_HELPERS})
   list(APPEND TARVOX_TEST_HELPER_TARGETS ${helper_name})
 endforeach()
 
-file(GLOB TARVOX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
-foreach(test_source ${TARVOX_TEST_SOURCES})
-  get_filename_component(test_name ${test_source} NAME_WE)
-  if(test_source MATCHES "/windows/[^/]*$")
-    set(test_labels windows)
-  else()
-    tarvox_test_labels(${test_name} test_labels)
-    if(NOT test_labels STREQUAL "unit")
-      continue()
-    endif()
-  endif()
-  add_executable(${test_name} ${test_source})
-  target_link_libraries(${test_name} PRIVATE tarvox_test_support gtest_main)
-  add_dependencies(${test_name} tarvox-connect-console ${TARVOX_TEST_HELPER_TARGETS})
-  # One Wine process per program, not one per test case: starting a Windows
-  # program under Wine costs far more than most of its cases. A failure shows
-  # the program's whole output, failing cases named.
-  add_test(NAME ${test_name} COMMAND ${test_name})
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 LABELS ${test_labels})
+# Of the Linux build's tests only the portable in-process ones run here
+# (tests/unit/); tests/windows/ holds this build's own. The folder is the label.
+foreach(folder unit windows)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  foreach(test_source ${test_sources})
+    get_filename_component(test_name ${test_source} NAME_WE)
+    add_executable(${test_name} ${test_source})
+    target_link_libraries(${test_name} PRIVATE tarvox_test_support gtest_main)
+    add_dependencies(${test_name} tarvox-connect-console ${TARVOX_TEST_HELPER_TARGETS})
+    # One Wine process per program, not one per test case: starting a Windows
+    # program under Wine costs far more than most of its cases. A failure shows
+    # the program's whole output, failing cases named.
+    add_test(NAME ${test_name} COMMAND ${test_name})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 LABELS ${folder})
+  endforeach()
 endforeach()
 
 # The Windows clients' missing system DLL under Wine (tests/clients/wine), for

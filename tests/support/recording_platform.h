@@ -1,7 +1,7 @@
 #pragma once
 // The fault platform plus a log of everything that changes the disk, in call
 // order and with the bytes written, so that a test can replay any part of it:
-// the input of the power-loss harness (tests/power_loss_test.cpp). It sits
+// the input of the power-loss harness (tests/unit/power_loss_test.cpp). It sits
 // under the platform interface, so it records the Windows build too. The
 // flushes of directories that the platform makes inside an operation (every
 // name change is durable when it returns) are logged as that operation's own

@@ -31,7 +31,7 @@
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webview_standin.h"
-#include "window/wine_display_test.h"
+#include "wine/window/wine_display_test.h"
 
 namespace tarvox {
 namespace {

@@ -23,7 +23,7 @@
 #include "support/fake_station.h"
 #include "support/webview_standin.h"
 #include "support/wine_homes.h"
-#include "window/wine_display_test.h"
+#include "wine/window/wine_display_test.h"
 
 namespace tarvox {
 namespace {

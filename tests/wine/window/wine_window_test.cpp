@@ -18,7 +18,7 @@
 #include "formats/json/json.h"
 #include "support/child_process.h"
 #include "support/process.h"
-#include "window/wine_display_test.h"
+#include "wine/window/wine_display_test.h"
 
 namespace tarvox {
 namespace {
