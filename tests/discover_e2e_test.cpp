@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "formats/json/json.h"
 #include "support/fake_station.h"
+#include "support/raw_station.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 
