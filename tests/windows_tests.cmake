@@ -7,16 +7,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# Fixtures that need only the core; the ones that drive POSIX processes, the
-# fake stations (cpp-httplib with OpenSSL) and terminals stay in the Linux build.
-# Stations for the Windows-only tests are Winsock ones (windows/support/).
-file(GLOB TARVOX_WINDOWS_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/windows/support/*.cpp)
+# Fixtures that need only the core, and the raw station over Winsock; the ones
+# that drive POSIX processes, the routed fake station (cpp-httplib with OpenSSL)
+# and terminals stay in the Linux build.
 set(TARVOX_TEST_SUPPORT_SOURCES
   support/conformance_suite.cpp support/crash_proof.cpp support/crash_states.cpp
   support/disk_fixtures_windows.cpp support/fault_platform.cpp support/hook_platform.cpp
-  support/recording_platform.cpp support/restore_home.cpp
-  support/stub_program_windows.cpp support/temp_home.cpp ${TARVOX_WINDOWS_TEST_SUPPORT_SOURCES})
+  support/raw_station.cpp support/recording_platform.cpp support/restore_home.cpp
+  support/station_socket_windows.cpp support/stub_program_windows.cpp support/temp_home.cpp)
 add_library(tarvox_test_support STATIC ${TARVOX_TEST_SUPPORT_SOURCES})
 target_include_directories(tarvox_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tarvox_test_support PUBLIC tarvox_shell gtest gmock)

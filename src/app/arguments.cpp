@@ -121,4 +121,28 @@ Result<RestoreArgs> decode_restore_arguments(const json::Value& args) {
   return RestoreArgs{*client, std::move(*review_id), *overwrite};
 }
 
+json::Value encode_discovery_arguments(const DiscoveryInput& input) {
+  json::Value object = json::Value::object();
+  object["client"] = wire_id(input.client);
+  object["apiKey"] = input.api_key;
+  object["baseUrl"] = input.base_url;
+  return {{"input", std::move(object)}};
+}
+
+json::Value encode_selection_arguments(const SelectionInput& input) {
+  json::Value object = json::Value::object();
+  object["discoveryId"] = input.discovery_id;
+  object["selectedModels"] = input.selected_models;
+  object["defaultModel"] = input.default_model;
+  return {{"input", std::move(object)}};
+}
+
+json::Value encode_restore_arguments(const RestoreArgs& args) {
+  json::Value object = json::Value::object();
+  object["client"] = wire_id(args.client);
+  object["reviewId"] = args.review_id;
+  object["overwriteModified"] = args.overwrite_modified;
+  return object;
+}
+
 }  // namespace tarvox::app

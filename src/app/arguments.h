@@ -1,7 +1,9 @@
 #pragma once
 // Decoding of the named arguments of each command. Every key is required; a
 // missing, extra or wrongly typed key is refused before any handler runs. The
-// messages name our keys only, never a value the caller sent.
+// messages name our keys only, never a value the caller sent. The encoders
+// beside them are for the bridge's own callers (the terminal commands, the
+// tests), so that what they send is by construction what a decoder reads.
 
 #include "app/records.h"
 #include "formats/json/json.h"
@@ -17,5 +19,9 @@ Result<DiscoveryInput> decode_discovery_arguments(const json::Value& args);
 Result<SelectionInput> decode_selection_arguments(const json::Value& args);
 // {"client", "reviewId", "overwriteModified"}
 Result<RestoreArgs> decode_restore_arguments(const json::Value& args);
+
+json::Value encode_discovery_arguments(const DiscoveryInput& input);
+json::Value encode_selection_arguments(const SelectionInput& input);
+json::Value encode_restore_arguments(const RestoreArgs& args);
 
 }  // namespace tarvox::app

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/arguments.h"
 #include "support/bridge_session.h"
 #include "support/child_process.h"
 #include "support/process.h"
@@ -155,12 +156,8 @@ TEST_F(CliE2eTest, ReadingCommandsPrintTheBridgesRecords) {
   // The discovery id is the only thing that differs from one fetch to the next.
   json::Value models =
       json_of(run({"models", "--client", "claude", "--station", station.base_url(), "--json"}));
-  json::Value input = json::Value::object();
-  input["client"] = "claude";
-  input["apiKey"] = kKey;
-  input["baseUrl"] = station.base_url();
-  json::Value args = json::Value::object();
-  args["input"] = input;
+  const json::Value args =
+      app::encode_discovery_arguments({Client::Claude, kKey, station.base_url()});
   json::Value fetched = bridge.call("discover_models", args)["result"];
   seen_ += bridge.transcript();
   EXPECT_TRUE(models["discoveryId"].is_string());

@@ -8,8 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#include "app/arguments.h"
 #include "formats/json/json.h"
 #include "support/fake_station.h"
+#include "support/raw_station.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 
@@ -24,16 +26,11 @@ constexpr const char* kKey = "sk-test-e2e-51c0";
 constexpr const char* kCatalog = R"({"data":[{"id":"m1","display_name":"M One"}]})";
 
 std::string discover_line(int id, const std::string& key, const std::string& base_url,
-                          const std::string& client = "claude") {
-  json::Value input = json::Value::object();
-  input["client"] = client;
-  input["apiKey"] = key;
-  input["baseUrl"] = base_url;
+                          Client client = Client::Claude) {
   json::Value line = json::Value::object();
   line["id"] = id;
   line["cmd"] = "discover_models";
-  line["args"] = json::Value::object();
-  line["args"]["input"] = input;
+  line["args"] = app::encode_discovery_arguments({client, key, base_url});
   return json::write_compact(line).value() + "\n";
 }
 
@@ -63,7 +60,7 @@ class DiscoverE2eTest : public ::testing::Test {
 TEST_F(DiscoverE2eTest, TheFirstDiscoveryOfARunIsNumberOne) {
   FakeStation station;
   testing::serve_catalog(station.routes(), "/v1/models", kCatalog);
-  auto replies = run(discover_line(1, kKey, station.base_url() + "/v1", "codex"));
+  auto replies = run(discover_line(1, kKey, station.base_url() + "/v1", Client::Codex));
   ASSERT_EQ(replies.size(), 1u);
   const json::Value& result = replies[1]["result"];
   ASSERT_TRUE(result.is_object()) << json::write_compact(replies[1]).value();

@@ -11,6 +11,7 @@
 
 #include "net/ca_roots.h"
 #include "support/fake_station.h"
+#include "support/raw_station.h"
 #include "support/fault_platform.h"
 
 namespace tarvox::station {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/fake_station.h"
+#include "support/raw_station.h"
 #include "support/fault_platform.h"
 #include "support/temp_home.h"
 

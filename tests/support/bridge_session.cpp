@@ -4,7 +4,19 @@
 
 #include <stdexcept>
 
+#include "app/arguments.h"
+
 namespace tarvox::testing {
+namespace {
+
+// The tests name clients by wire id, as the page does.
+Client client_named(const std::string& wire) {
+  const auto client = client_from_wire_id(wire);
+  if (!client) throw std::invalid_argument("no client is called " + wire);
+  return *client;
+}
+
+}  // namespace
 
 BridgeSession::BridgeSession(const TempHome& home, const std::string& path_variable)
     : BridgeSession({TARVOX_BINARY, "--stdio"}, {"HOME=" + home.path(), "PATH=" + path_variable}) {}
@@ -36,13 +48,8 @@ int BridgeSession::finish() {
 
 std::string BridgeSession::discover(const std::string& client, const std::string& api_key,
                                     const std::string& base_url) {
-  json::Value input = json::Value::object();
-  input["client"] = client;
-  input["apiKey"] = api_key;
-  input["baseUrl"] = base_url;
-  json::Value args = json::Value::object();
-  args["input"] = input;
-  const json::Value reply = call("discover_models", args);
+  const json::Value reply = call(
+      "discover_models", app::encode_discovery_arguments({client_named(client), api_key, base_url}));
   if (!reply["ok"].get<bool>()) return "error: " + reply["error"].get<std::string>();
   return reply["result"]["discoveryId"].get<std::string>();
 }
@@ -50,13 +57,8 @@ std::string BridgeSession::discover(const std::string& client, const std::string
 json::Value BridgeSession::import(const std::string& discovery_id,
                                   const std::vector<std::string>& selected,
                                   const std::string& default_model) {
-  json::Value input = json::Value::object();
-  input["discoveryId"] = discovery_id;
-  input["selectedModels"] = selected;
-  input["defaultModel"] = default_model;
-  json::Value args = json::Value::object();
-  args["input"] = input;
-  return call("import_config", args);
+  return call("import_config",
+              app::encode_selection_arguments({discovery_id, selected, default_model}));
 }
 
 json::Value BridgeSession::restore_point(const std::string& storage_id) {
@@ -70,11 +72,9 @@ json::Value BridgeSession::restore_point(const std::string& storage_id) {
 }
 
 json::Value BridgeSession::restore(const std::string& client, const json::Value& point) {
-  json::Value args = json::Value::object();
-  args["client"] = client;
-  args["reviewId"] = point["reviewId"];
-  args["overwriteModified"] = false;
-  return call("restore_config", args);
+  return call("restore_config",
+              app::encode_restore_arguments(
+                  {client_named(client), point.at("reviewId").get<std::string>(), false}));
 }
 
 }  // namespace tarvox::testing

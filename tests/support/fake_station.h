@@ -1,20 +1,15 @@
 #pragma once
-// Stations on 127.0.0.1 for the catalog request tests: one served by
-// cpp-httplib (plain HTTP, or HTTPS with a freshly made self-signed
-// certificate), and one that speaks raw bytes, for exact request checks and
-// for answers that stall or never come.
+// A station on 127.0.0.1 served by cpp-httplib (plain HTTP, or HTTPS with a
+// freshly made self-signed certificate), with routes as a real station has
+// them, for the Linux build's tests. Raw answers, in both builds, come from
+// support/raw_station.h.
 
 #include <httplib.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
 namespace tarvox::testing {
 
@@ -45,51 +40,5 @@ class FakeStation {
 
 // Answers GET `path` with status 200 and `body` as JSON.
 void serve_catalog(httplib::Server& routes, const std::string& path, std::string body);
-
-// One connection after another: reads the request head, then lets `answer`
-// write to the connection. An answer may wait until the station is released.
-class RawStation {
- public:
-  class Connection {
-   public:
-    Connection(int fd, RawStation& station) : fd_(fd), station_(station) {}
-    void send(std::string_view bytes);
-    // Blocks until release() (or the station's end): holds the connection open.
-    void wait_for_release();
-
-   private:
-    int fd_;
-    RawStation& station_;
-  };
-  using Answer = std::function<void(Connection&)>;
-
-  explicit RawStation(Answer answer);
-  ~RawStation();
-  RawStation(const RawStation&) = delete;
-  RawStation& operator=(const RawStation&) = delete;
-
-  std::string base_url() const;  // "http://127.0.0.1:{port}"
-  int port() const { return port_; }
-  // Every request head received so far, bytes as they came.
-  std::vector<std::string> heads() const;
-  // Blocks until at least `count` request heads have arrived, or release().
-  void wait_for_heads(std::size_t count) const;
-  void release();
-
- private:
-  void serve();
-
-  Answer answer_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<std::string> heads_;
-  bool released_ = false;
-  std::thread thread_;
-};
-
-// The head of an HTTP/1.1 answer with a JSON body of `body_length` bytes.
-std::string json_head(std::size_t body_length);
 
 }  // namespace tarvox::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tarvox::app {
 namespace {
 
@@ -100,6 +102,55 @@ TEST(DecodeValuesTest, SelectionKeepsThePageOrder) {
   ASSERT_TRUE(input.has_value());
   EXPECT_EQ(input->selected_models, (std::vector<std::string>{"z", "a", "m"}));
   EXPECT_EQ(input->default_model, "a");
+}
+
+// ---- the encoders: what the terminal commands and the tests send ------------
+
+auto fields(const DiscoveryInput& input) {
+  return std::tie(input.client, input.api_key, input.base_url);
+}
+auto fields(const SelectionInput& input) {
+  return std::tie(input.discovery_id, input.selected_models, input.default_model);
+}
+auto fields(const RestoreArgs& args) {
+  return std::tie(args.client, args.review_id, args.overwrite_modified);
+}
+
+template <class Value, class Decode>
+void expect_round_trip(const Value& value, Decode decode, const json::Value& encoded) {
+  const auto decoded = decode(encoded);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error() << " in " << encoded.dump();
+  EXPECT_TRUE(fields(*decoded) == fields(value)) << encoded.dump();
+}
+
+TEST(EncodeTest, EveryClientDecodesToItself) {
+  for (const Client client : kAllClients) {
+    SCOPED_TRACE(wire_id(client));
+    const DiscoveryInput discovery{client, "sk-x", "https://a"};
+    expect_round_trip(discovery, decode_discovery_arguments, encode_discovery_arguments(discovery));
+    const RestoreArgs restore{client, "r-1", true};
+    expect_round_trip(restore, decode_restore_arguments, encode_restore_arguments(restore));
+  }
+}
+
+TEST(EncodeTest, ValuesComeBackAsTheyWere) {
+  // Untrimmed text, non-ASCII and quotes stay as given: checking them is the
+  // handlers' work, not the transport's.
+  for (const DiscoveryInput& input :
+       {DiscoveryInput{Client::Codex, " sk-x ", " https://a "},
+        DiscoveryInput{Client::Claude, "", ""},
+        DiscoveryInput{Client::ClaudeVscode, "sk-\"引号\"", "https://中转.example/v1"}}) {
+    expect_round_trip(input, decode_discovery_arguments, encode_discovery_arguments(input));
+  }
+  for (const SelectionInput& input :
+       {SelectionInput{"a-1", {"z", "a", "m"}, "a"}, SelectionInput{"", {}, ""},
+        SelectionInput{"a-2", {"m", "m"}, "not selected"}}) {
+    expect_round_trip(input, decode_selection_arguments, encode_selection_arguments(input));
+  }
+  for (const RestoreArgs& args : {RestoreArgs{Client::CodexDesktop, "r", false},
+                                  RestoreArgs{Client::ClaudeDesktop, "", true}}) {
+    expect_round_trip(args, decode_restore_arguments, encode_restore_arguments(args));
+  }
 }
 
 }  // namespace

@@ -226,6 +226,19 @@ TEST_F(CodexChanges, ExistingFilesArePatchedOrReplaced) {
   EXPECT_EQ((*changes)[2].after, with_paths(std::string(kUserConfigPatched)));
 }
 
+// Another station and model later: the same lines change, nothing moves.
+TEST_F(CodexChanges, ASecondImportRewritesTheFirstInPlace) {
+  const std::string first = with_paths(std::string(kUserConfigPatched));
+  put(FileKind::CodexConfig, first);
+  plan.base_url = "https://other.example";
+  plan.default_model = "o3";
+  const auto changes = run();
+  ASSERT_TRUE(changes.has_value()) << changes.error();
+  std::string expected = replaced(first, "https://relay.example", "https://other.example");
+  expected = replaced(std::move(expected), "\"gpt-5.1\"", "\"o3\"");
+  EXPECT_EQ(changes->at(2).after, expected);
+}
+
 TEST_F(CodexChanges, PlanWithoutCatalogLeavesNoCatalogSetting) {
   plan.catalog = std::nullopt;
   put(FileKind::CodexConfig, "model_catalog_json = \"/old/models.json\"\nmodel = \"a\"\n");

@@ -26,43 +26,36 @@ PatchPlan removing(std::vector<KeyPath> removals) {
   return plan;
 }
 
-PatchPlan setting(KeyPath path, PlanItem item) {
+// The item by reference: g++ 12 at -O3 warns of uninitialised storage when a
+// by-value variant is moved on here.
+PatchPlan setting(KeyPath path, const PlanItem& item) {
   PatchPlan plan;
-  plan.assignments.push_back(SetOperation{std::move(path), std::move(item)});
+  plan.assignments.push_back(SetOperation{std::move(path), item});
   return plan;
 }
 
-PatchPlan codex_plan(const std::string& base_url, const std::string& model, const std::string& catalog) {
+// This test's own plan, no client's (each client's plan is tested with its
+// adapter): it removes keys at the top, in a table and under a parent that may
+// be missing, removes and sets one key, sets a key that exists and new ones
+// at the top and in a table, and writes a whole table among its siblings.
+PatchPlan sample_plan(const std::string& endpoint, const std::string& model, const std::string& file) {
   PatchPlan plan;
   plan.removals = {{"agents", "default_subagent_model"},
-                   {"agents", "default_subagent_reasoning_effort"},
                    {"memories", "extract_model"},
-                   {"memories", "consolidation_model"},
                    {"model_reasoning_effort"},
-                   {"plan_mode_reasoning_effort"},
                    {"review_model"},
-                   {"model_catalog_json"},
-                   {"openai_base_url"},
-                   {"experimental_bearer_token"},
-                   {"base_url"},
-                   {"wire_api"}};
-  const PlanTable provider{{{"name", "Tarvox Connect"},
-                            {"base_url", base_url + "/v1"},
-                            {"wire_api", "responses"},
-                            {"requires_openai_auth", true},
-                            {"supports_websockets", false}}};
+                   {"model_catalog_json"}};
+  const PlanTable provider{{{"name", "Sample"}, {"base_url", endpoint}, {"retries", 3}, {"verify", true}}};
   plan.assignments = {{{"model"}, PlanValue(model)},
-                      {{"model_provider"}, PlanValue("tarvox-connect")},
-                      {{"cli_auth_credentials_store"}, PlanValue("file")},
-                      {{"web_search"}, PlanValue("disabled")},
-                      {{"model_providers", "tarvox-connect"}, provider},
-                      {{"openai_base_url"}, PlanValue(base_url + "/v1")},
-                      {{"model_catalog_json"}, PlanValue(catalog)}};
+                      {{"model_provider"}, PlanValue("sample")},
+                      {{"desktop", "font_size"}, PlanValue(13)},
+                      {{"model_providers", "sample"}, provider},
+                      {{"sample_endpoint"}, PlanValue(endpoint)},
+                      {{"model_catalog_json"}, PlanValue(file)}};
   return plan;
 }
 
-const PatchPlan kCodexPlan =
-    codex_plan("https://relay.example", "gpt-5.1", R"(C:\Users\me\.codex\tarvox-models.json)");
+const PatchPlan kSamplePlan = sample_plan("https://relay.example/v1", "gpt-5.1", R"(C:\Users\me\.codex\models.json)");
 
 // ---- one plan step at a time ---------------------------------------------
 
@@ -82,20 +75,20 @@ TEST_P(EditTest, ChangesOnlyWhatThePlanNames) {
 INSTANTIATE_TEST_SUITE_P(
     TomlPatch, EditTest,
     testing::Values(
-        EditCase{"absent_file_gets_top_level_keys_then_tables", kCodexPlan, std::nullopt,
+        EditCase{"absent_file_gets_top_level_keys_then_tables", kSamplePlan, std::nullopt,
                  "model = \"gpt-5.1\"\n"
-                 "model_provider = \"tarvox-connect\"\n"
-                 "cli_auth_credentials_store = \"file\"\n"
-                 "web_search = \"disabled\"\n"
-                 "openai_base_url = \"https://relay.example/v1\"\n"
-                 "model_catalog_json = 'C:\\Users\\me\\.codex\\tarvox-models.json'\n"
+                 "model_provider = \"sample\"\n"
+                 "sample_endpoint = \"https://relay.example/v1\"\n"
+                 "model_catalog_json = 'C:\\Users\\me\\.codex\\models.json'\n"
                  "\n"
-                 "[model_providers.tarvox-connect]\n"
-                 "name = \"Tarvox Connect\"\n"
+                 "[desktop]\n"
+                 "font_size = 13\n"
+                 "\n"
+                 "[model_providers.sample]\n"
+                 "name = \"Sample\"\n"
                  "base_url = \"https://relay.example/v1\"\n"
-                 "wire_api = \"responses\"\n"
-                 "requires_openai_auth = true\n"
-                 "supports_websockets = false\n"},
+                 "retries = 3\n"
+                 "verify = true\n"},
         EditCase{"new_value_keeps_spacing_and_trailing_comment", setting({"model"}, "new"),
                  "model =   \"old\"    # chosen by hand\nother = 1\n",
                  "model =   \"new\"    # chosen by hand\nother = 1\n"},
@@ -199,21 +192,21 @@ TEST_P(FailureTest, NamesTheFault) { EXPECT_EQ(patched(GetParam().plan, GetParam
 INSTANTIATE_TEST_SUITE_P(
     TomlPatch, FailureTest,
     testing::Values(
-        FailureCase{"string_on_the_way", kCodexPlan, "model_providers = \"x\"\n",
+        FailureCase{"string_on_the_way", kSamplePlan, "model_providers = \"x\"\n",
                     "error: /home/me/.codex/config.toml 里的 model_providers 不是表，为避免覆盖你的配置，没有写入"},
-        FailureCase{"string_on_a_removal_path", kCodexPlan, "agents = \"x\"\n",
+        FailureCase{"string_on_a_removal_path", kSamplePlan, "agents = \"x\"\n",
                     "error: /home/me/.codex/config.toml 里的 agents 不是表，为避免覆盖你的配置，没有写入"},
-        FailureCase{"array_of_tables_on_the_way", kCodexPlan, "[[model_providers]]\nname = \"x\"\n",
+        FailureCase{"array_of_tables_on_the_way", kSamplePlan, "[[model_providers]]\nname = \"x\"\n",
                     "error: /home/me/.codex/config.toml 里的 model_providers 不是表，为避免覆盖你的配置，没有写入"},
         FailureCase{"deeper_key_named_in_full", setting({"a", "b", "c"}, 1), "[a]\nb = [1]\n",
                     "error: /home/me/.codex/config.toml 里的 a.b 不是表，为避免覆盖你的配置，没有写入"},
-        FailureCase{"syntax_error_located_at_its_start", kCodexPlan, "model = \"a\"\nname = 12x\n",
+        FailureCase{"syntax_error_located_at_its_start", kSamplePlan, "model = \"a\"\nname = 12x\n",
                     "error: 无法解析 /home/me/.codex/config.toml（第 2 行第 8 列）: invalid number"},
-        FailureCase{"duplicate_key_located_at_the_second_key", kCodexPlan, "a = 1\n  \"a\" = 2\n",
+        FailureCase{"duplicate_key_located_at_the_second_key", kSamplePlan, "a = 1\n  \"a\" = 2\n",
                     "error: 无法解析 /home/me/.codex/config.toml（第 2 行第 3 列）: duplicate key"},
-        FailureCase{"columns_count_characters", kCodexPlan, "\"名前\" = \"x\" x\n",
+        FailureCase{"columns_count_characters", kSamplePlan, "\"名前\" = \"x\" x\n",
                     "error: 无法解析 /home/me/.codex/config.toml（第 1 行第 12 列）: expected end of line"},
-        FailureCase{"not_utf8", kCodexPlan, "a = 1\nb = \"\xC3\x28\"\n",
+        FailureCase{"not_utf8", kSamplePlan, "a = 1\nb = \"\xC3\x28\"\n",
                     "error: 无法解析 /home/me/.codex/config.toml（第 2 行第 6 列）: 不是 UTF-8 文本"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -239,7 +232,7 @@ TEST(TomlPatch, ProfileIsReadBeforePatching) {
 
 // ---- a realistic configuration ---------------------------------------------
 
-constexpr std::string_view kCodexConfig = R"(# Codex configuration
+constexpr std::string_view kHandWrittenConfig = R"(# Codex configuration
 model = "gpt-5-codex"   # the default model
 model_reasoning_effort = "high"
 approval_policy = "on-request"
@@ -284,20 +277,19 @@ enabled = true
 # end of file
 )";
 
-constexpr std::string_view kCodexConfigPatched = R"(# Codex configuration
+constexpr std::string_view kHandWrittenConfigPatched = R"(# Codex configuration
 model = "gpt-5.1"   # the default model
 approval_policy = "on-request"
 
 # Where the catalog lives
-model_catalog_json = 'C:\Users\me\.codex\tarvox-models.json'
-model_provider = "tarvox-connect"
-cli_auth_credentials_store = "file"
-web_search = "disabled"
-openai_base_url = "https://relay.example/v1"
+model_catalog_json = 'C:\Users\me\.codex\models.json'
+model_provider = "sample"
+sample_endpoint = "https://relay.example/v1"
 
 [desktop]
 theme = "dark"
 notifications = true
+font_size = 13
 
 [agents]
 max_threads = 4
@@ -317,12 +309,11 @@ command = 'files-mcp'
 name = "Proxy"
 base_url = "https://proxy.example/v1"
 
-[model_providers.tarvox-connect]
-name = "Tarvox Connect"
+[model_providers.sample]
+name = "Sample"
 base_url = "https://relay.example/v1"
-wire_api = "responses"
-requires_openai_auth = true
-supports_websockets = false
+retries = 3
+verify = true
 
 [projects."/home/me/src/app"]
 trust_level = "trusted"
@@ -336,16 +327,19 @@ enabled = true
 # end of file
 )";
 
-TEST(TomlPatch, CodexPlanChangesOnlyItsKeys) { EXPECT_EQ(patched(kCodexPlan, kCodexConfig), kCodexConfigPatched); }
+TEST(TomlPatch, PlanChangesOnlyItsKeys) {
+  EXPECT_EQ(patched(kSamplePlan, kHandWrittenConfig), kHandWrittenConfigPatched);
+}
 
-TEST(TomlPatch, SecondImportRewritesTheProviderInPlace) {
-  const std::string second = patched(codex_plan("https://other.example", "o3", "/m.json"), kCodexConfigPatched);
-  std::string expected(kCodexConfigPatched);
+TEST(TomlPatch, SecondRunRewritesItsValuesInPlace) {
+  const std::string second =
+      patched(sample_plan("https://other.example/v1", "o3", "/m.json"), kHandWrittenConfigPatched);
+  std::string expected(kHandWrittenConfigPatched);
   for (const auto& [from, to] :
        std::vector<std::pair<std::string, std::string>>{{"gpt-5.1", "o3"},
                                                         {"https://relay.example", "https://other.example"},
                                                         {"https://relay.example", "https://other.example"},
-                                                        {R"('C:\Users\me\.codex\tarvox-models.json')", "\"/m.json\""}}) {
+                                                        {R"('C:\Users\me\.codex\models.json')", "\"/m.json\""}}) {
     expected.replace(expected.find(from), from.size(), to);
   }
   EXPECT_EQ(second, expected);
@@ -353,7 +347,7 @@ TEST(TomlPatch, SecondImportRewritesTheProviderInPlace) {
 
 TEST(TomlPatch, UneditedDocumentWritesBackExactly) {
   for (const std::string_view text :
-       {kCodexConfig, std::string_view("a=1\r\n[b] \r\n  c . d = [ 1 ,2, ] # x\r\n\r\n# end"),
+       {kHandWrittenConfig, std::string_view("a=1\r\n[b] \r\n  c . d = [ 1 ,2, ] # x\r\n\r\n# end"),
         std::string_view("x = { a.b = 1, c = 2, a.d = 3 }\ny.p = 1\nz = 2\ny.q = 3\n")}) {
     const auto document = parse(text);
     ASSERT_TRUE(document.has_value()) << document.error().description;
@@ -397,12 +391,12 @@ TEST(TomlRobustness, EightMebibyteLinesAreRead) {
 }
 
 TEST(TomlRobustness, EveryTruncationIsRefusedOrWrittenBackExactly) {
-  for (std::size_t length = 0; length <= kCodexConfig.size(); ++length) {
-    const std::string_view prefix = kCodexConfig.substr(0, length);
+  for (std::size_t length = 0; length <= kHandWrittenConfig.size(); ++length) {
+    const std::string_view prefix = kHandWrittenConfig.substr(0, length);
     const auto document = parse(prefix);
     if (document) {
       EXPECT_EQ(write(*document), prefix) << "truncated at " << length;
-      EXPECT_TRUE(apply_toml_patch(kCodexPlan, kPath, prefix).has_value()) << "truncated at " << length;
+      EXPECT_TRUE(apply_toml_patch(kSamplePlan, kPath, prefix).has_value()) << "truncated at " << length;
     }
   }
 }

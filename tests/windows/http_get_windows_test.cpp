@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "net/http_get.h"
-#include "windows/support/loopback_station.h"
+#include "support/raw_station.h"
 #include "windows/windows_test_support.h"
 
 namespace tarvox::net {
 namespace {
 
-using testing::LoopbackStation;
-using testing::answer_head;
+using testing::json_head;
+using testing::RawStation;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kCap = 2'097'152;
@@ -67,12 +67,12 @@ std::vector<std::string> header_lines(const std::string& head) {
   return lines;
 }
 
-void answer_json(LoopbackStation::Connection& connection, const std::string& body) {
-  connection.send(answer_head(200, body.size()) + body);
+void answer_json(RawStation::Connection& connection, const std::string& body) {
+  connection.send(json_head(body.size()) + body);
 }
 
 TEST(HttpGetWindows, SendsTheRequestLineAndOnlyTheGivenHeaders) {
-  LoopbackStation station([](auto& c) { answer_json(c, "{}"); });
+  RawStation station([](auto& c) { answer_json(c, "{}"); });
   auto result = http_get(request_to(station.base_url() + "/relay/v1/models?client_version=0.130.0"));
   ASSERT_EQ(outcome(result), "ok 200 2");
   ASSERT_EQ(station.heads().size(), 1u);
@@ -87,9 +87,9 @@ TEST(HttpGetWindows, SendsTheRequestLineAndOnlyTheGivenHeaders) {
 
 // Every refusal carries a body above the cap: reading it would change the outcome.
 TEST(HttpGetWindows, ClassesStatusesWithoutReadingTheBodyOrFollowingRedirects) {
-  LoopbackStation elsewhere([](auto& c) { answer_json(c, "{}"); });
+  RawStation elsewhere([](auto& c) { answer_json(c, "{}"); });
   for (const int status : {401, 403, 404, 405, 429, 500, 301, 302, 307}) {
-    LoopbackStation station([&](LoopbackStation::Connection& c) {
+    RawStation station([&](RawStation::Connection& c) {
       c.send("HTTP/1.1 " + std::to_string(status) + " No\r\nLocation: " + elsewhere.base_url() +
              "/v1/models\r\nContent-Length: " + std::to_string(kCap + 1) + "\r\n\r\n" +
              std::string(kCap + 1, ' '));
@@ -107,14 +107,14 @@ TEST(HttpGetWindows, AcceptsABodyOfExactlyTheCapAndRefusesOneByteMore) {
     std::string outcome;
   };
   const std::vector<Case> cases = {
-      {"exactly the cap", answer_head(200, kCap) + std::string(kCap, 'x'),
+      {"exactly the cap", json_head(kCap) + std::string(kCap, 'x'),
        "ok 200 " + std::to_string(kCap)},
-      {"one byte more", answer_head(200, kCap + 1) + std::string(kCap + 1, 'x'), "too large"},
+      {"one byte more", json_head(kCap + 1) + std::string(kCap + 1, 'x'), "too large"},
       {"one byte more, no length given", "HTTP/1.1 200 OK\r\n\r\n" + std::string(kCap + 1, 'x'),
        "too large"},
   };
   for (const Case& c : cases) {
-    LoopbackStation station([&](auto& connection) { connection.send(c.answer); });
+    RawStation station([&](auto& connection) { connection.send(c.answer); });
     EXPECT_EQ(outcome(http_get(request_to(station.base_url() + "/v1/models"))), c.outcome)
         << c.what;
   }
@@ -124,7 +124,7 @@ TEST(HttpGetWindows, RawAnswers) {
   const std::string body = R"({"data":[]})";
   struct Case {
     const char* what;
-    LoopbackStation::Answer answer;
+    RawStation::Answer answer;
     std::string outcome;
     bool stalls = false;
     const char* unlike_wine = nullptr;  // why Wine cannot pass the case
@@ -132,12 +132,12 @@ TEST(HttpGetWindows, RawAnswers) {
   const std::vector<Case> cases = {
       {"the time limit runs out while the body is awaited",
        [&](auto& c) {
-         c.send(answer_head(200, body.size()) + body.substr(0, 5));
+         c.send(json_head(body.size()) + body.substr(0, 5));
          c.wait_for_release();
        },
        "body read", true},
       {"the connection ends in the middle of the body",
-       [&](auto& c) { c.send(answer_head(200, body.size()) + "{"); }, "body read"},
+       [&](auto& c) { c.send(json_head(body.size()) + "{"); }, "body read"},
       {"accepted, never answered", [](auto& c) { c.wait_for_release(); }, "timed out", true},
       {"half a head, then silence",
        [](auto& c) {
@@ -148,7 +148,7 @@ TEST(HttpGetWindows, RawAnswers) {
       {"closed without a word", [](auto&) {}, "transport"},
       {"not HTTP at all", [](auto& c) { c.send("SSH-2.0-OpenSSH\r\n\r\n"); }, "transport"},
       {"an interim head is passed over",
-       [&](auto& c) { c.send("HTTP/1.1 100 Continue\r\n\r\n" + answer_head(200, body.size()) + body); },
+       [&](auto& c) { c.send("HTTP/1.1 100 Continue\r\n\r\n" + json_head(body.size()) + body); },
        "ok 200 11", false,
        "Wine's WinHTTP reads the blank line that ends an interim head as the next status line"},
       {"a body without a length, ended by closing the connection",
@@ -160,7 +160,7 @@ TEST(HttpGetWindows, RawAnswers) {
       std::printf("skipped under Wine (%s): %s\n", c.what, c.unlike_wine);
       continue;
     }
-    LoopbackStation station(c.answer);
+    RawStation station(c.answer);
     // A shortened limit: the program's own is 15 seconds.
     const auto result = http_get(request_to(station.base_url() + "/v1/models", c.stalls ? 1s : 15s));
     EXPECT_EQ(outcome(result), c.outcome) << c.what;
@@ -190,8 +190,8 @@ TEST(HttpGetWindows, GoesThroughTheGivenProxyUnlessNoProxyExemptsTheHost) {
       {"another host exempt", "127.0.0.1", true},
   };
   for (const ProxyCase& c : cases) {
-    LoopbackStation proxy([](auto& connection) { answer_json(connection, "{}"); });
-    LoopbackStation station([](auto& connection) { answer_json(connection, "{}"); });
+    RawStation proxy([](auto& connection) { answer_json(connection, "{}"); });
+    RawStation station([](auto& connection) { answer_json(connection, "{}"); });
     const std::string station_url = "http://localhost:" + std::to_string(station.port());
     HttpGetRequest request = request_to(station_url + "/v1/models");
     request.proxy = {proxy.base_url(), c.no_proxy};
@@ -206,7 +206,7 @@ TEST(HttpGetWindows, GoesThroughTheGivenProxyUnlessNoProxyExemptsTheHost) {
 }
 
 TEST(HttpGetWindows, OnlyHttpProxiesCanBeUsed) {
-  LoopbackStation station([](auto& connection) { answer_json(connection, "{}"); });
+  RawStation station([](auto& connection) { answer_json(connection, "{}"); });
   HttpGetRequest request = request_to(station.base_url() + "/v1/models");
   request.proxy = {"socks5://127.0.0.1:1080", ""};
   EXPECT_EQ(outcome(http_get(request)), "transport");
@@ -215,7 +215,7 @@ TEST(HttpGetWindows, OnlyHttpProxiesCanBeUsed) {
 
 // The tunnel is asked for with nothing of the request: no key reaches the proxy.
 TEST(HttpGetWindows, AnHttpsTunnelCarriesNoKeyToTheProxy) {
-  LoopbackStation proxy([](auto&) {});  // refuses by closing
+  RawStation proxy([](auto&) {});  // refuses by closing
   HttpGetRequest request = request_to("https://127.0.0.1:9/v1/models");
   request.proxy = {proxy.base_url(), ""};
   EXPECT_EQ(outcome(http_get(request)), "transport");

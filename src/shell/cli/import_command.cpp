@@ -2,6 +2,7 @@
 // import runs them, the summary (or, for a dry run, the result) with a diff of
 // every file that would change, the question, then the bridge's import_config.
 
+#include "app/arguments.h"
 #include "app/import_config.h"
 #include "platform/paths.h"
 #include "shell/cli/discovery.h"
@@ -56,16 +57,6 @@ std::string summary(const Planned& planned, const Style& style) {
          diffs_text(planned.diffs, style);
 }
 
-json::Value selection_arguments(const app::SelectionInput& selection) {
-  json::Value input = json::Value::object();
-  input["discoveryId"] = selection.discovery_id;
-  input["selectedModels"] = selection.selected_models;
-  input["defaultModel"] = selection.default_model;
-  json::Value args = json::Value::object();
-  args["input"] = std::move(input);
-  return args;
-}
-
 }  // namespace
 
 int run_import(Session& session, const ParsedCommand& command) {
@@ -83,8 +74,8 @@ int run_import(Session& session, const ParsedCommand& command) {
   session.tell(summary(*planned, session.err_style()));
   // Nothing to change needs no question; the import still runs and says so.
   if (!planned->diffs.empty() && !confirmed(session, command)) return declined(session);
-  return write_now(session, command, "import_config", selection_arguments(planned->selection),
-                   import_result_view);
+  return write_now(session, command, "import_config",
+                   app::encode_selection_arguments(planned->selection), import_result_view);
 }
 
 }  // namespace tarvox::shell::cli

@@ -2,6 +2,7 @@
 // back to the recorded one, the question, then the bridge's restore_config
 // with the review id of exactly the preview that was shown.
 
+#include "app/arguments.h"
 #include "restore/restore_preview.h"
 #include "shell/cli/file_diff.h"
 #include "shell/cli/record_views.h"
@@ -47,11 +48,8 @@ std::string summary(const Reviewed& reviewed, const Style& style) {
 }
 
 json::Value restore_arguments(const ParsedCommand& command, const Reviewed& reviewed) {
-  json::Value args = json::Value::object();
-  args["client"] = wire_id(command.client);
-  args["reviewId"] = reviewed.review_id;
-  args["overwriteModified"] = command.overwrite_modified;
-  return args;
+  return app::encode_restore_arguments(
+      {command.client, reviewed.review_id, command.overwrite_modified});
 }
 
 }  // namespace

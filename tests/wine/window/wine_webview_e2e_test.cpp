@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/arguments.h"
 #include "formats/json/json.h"
 #include "support/bridge_session.h"
 #include "support/child_process.h"
@@ -127,14 +128,15 @@ TEST_F(WineWebViewEndToEndTest, ThePageImportsAndRestoresLikeTheLinuxBuild) {
   std::vector<json::Value> linux_replies;
   int id = 0;
   for (const auto& [client, model] : kImports) {
-    json::Value input = {{"client", client}, {"apiKey", kKey}, {"baseUrl", station.base_url()}};
-    json::Value discovered = on_linux.call("discover_models", {{"input", input}});
+    const json::Value args = app::encode_discovery_arguments(
+        {client_from_wire_id(client).value(), kKey, station.base_url()});
+    json::Value discovered = on_linux.call("discover_models", args);
     ASSERT_EQ(discovered["ok"], true) << discovered["error"];
     linux_replies.push_back(discovered);
     linux_replies.push_back(
         on_linux.import(discovered["result"]["discoveryId"].get<std::string>(), {model}, model));
     const int discovery = ++id;
-    testing::add_invoke(steps, discovery, "discover_models", json::Value{{"input", input}}.dump());
+    testing::add_invoke(steps, discovery, "discover_models", args.dump());
     const std::string selection = R"({"input":{"discoveryId":{{)" + std::to_string(discovery) +
                                   R"(/result/discoveryId}},"selectedModels":[")" + model +
                                   R"("],"defaultModel":")" + model + R"("}})";

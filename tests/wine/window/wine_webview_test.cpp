@@ -28,6 +28,7 @@
 #include "shell/page_assets.h"
 #include "support/child_process.h"
 #include "support/fake_station.h"
+#include "support/raw_station.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webview_standin.h"
