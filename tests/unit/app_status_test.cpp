@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 
+#include "app/import_config.h"
 #include "app/restore_config.h"
 #include "support/temp_home.h"
 
@@ -66,6 +67,31 @@ TEST_F(AppStatusCleanupTest, ARestoreStartedDuringTheCleanupWaitsForItInsteadOfB
   const Reply restored = restore.get();
   ASSERT_FALSE(restored);  // nothing to restore in this home
   EXPECT_NE(restored.error(), kLockRefusal);
+  EXPECT_TRUE(status.get());
+}
+
+TEST_F(AppStatusCleanupTest, AnImportStartedDuringTheCleanupWaitsForItAndIsWritten) {
+  ASSERT_TRUE(state.with_slot([&](DiscoverySlot& slot) {
+    DiscoveryRecord& record = slot.emplace();
+    record.id = "d-1";
+    record.api_key = "sk-test-0000";
+    record.base_url = "https://relay.example";
+    record.models = {{"claude-sonnet-4-5", "claude-sonnet-4-5"}};
+    record.client = Client::Claude;
+    record.created = os.monotonic_now();
+  }));
+  os.hold();
+  auto status = std::async(std::launch::async, [&] { return app_status(state); });
+  os.listing_started().wait();
+  auto import = std::async(std::launch::async, [&] {
+    return import_config(state, SelectionInput{"d-1", {"claude-sonnet-4-5"}, "claude-sonnet-4-5"});
+  });
+  (void)import.wait_for(300ms);
+  os.release();
+
+  const Reply imported = import.get();
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(home.locations().claude_dir) / "settings.json"));
   EXPECT_TRUE(status.get());
 }
 
