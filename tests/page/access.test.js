@@ -7,7 +7,16 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { THEME_KEY, openApp, useBrowser } from './harness/app.js';
-import { axeViolations, focusOutOfSight, iconVisible, liveTexts, look, waitForAnnouncement } from './harness/access.js';
+import {
+  axeViolations,
+  colourVariables,
+  contrast,
+  focusOutOfSight,
+  iconVisible,
+  liveTexts,
+  look,
+  waitForAnnouncement,
+} from './harness/access.js';
 import { writeRecord } from './harness/records.js';
 import {
   chooseStation,
@@ -172,6 +181,38 @@ test('every view passes axe-core in both themes and sizes, keeps the focus in si
   assert.deepEqual(findings.other, [], 'moderate or minor axe-core findings');
   assert.deepEqual(findings.focus, [], 'focused elements out of sight at 380 × 620');
   assert.deepEqual(findings.layout, [], 'the page at 200 % zoom');
+});
+
+// What axe-core does not measure: the edges of controls and the focus ring
+// against what they sit on (3:1), and text on every fill it is drawn on (4.5:1).
+const CONTRAST_PAIRS = [
+  ['muted', 'surface', 4.5],
+  ['muted', 'bg', 4.5],
+  ['muted', 'subtle', 4.5],
+  ['muted', 'soft', 4.5],
+  ['dim', 'surface', 4.5],
+  ['edge', 'surface', 3],
+  ['edge', 'subtle', 3],
+  ['accent', 'surface', 3],
+  ['accent', 'soft', 3],
+  ['accent', 'bg', 3],
+];
+
+test('text, control edges and focus rings keep their contrast in both themes', async (t) => {
+  const app = await openApp(t);
+  const { page } = app;
+  await waitForStatus(app);
+  const names = [...new Set(CONTRAST_PAIRS.flatMap(([ink, fill]) => [ink, fill]))];
+  const short = [];
+  for (const theme of ['light', 'dark']) {
+    if (theme === 'dark') await page.getByRole('button', { name: '切换深色外观' }).click();
+    const colours = await colourVariables(page, names);
+    for (const [ink, fill, needed] of CONTRAST_PAIRS) {
+      const ratio = contrast(colours[ink], colours[fill]);
+      if (ratio < needed) short.push(`${theme}: --${ink} on --${fill} ${ratio.toFixed(2)}:1, needs ${needed}:1`);
+    }
+  }
+  assert.deepEqual(short, []);
 });
 
 // A state is visible under forced colours when the element looks different

@@ -92,3 +92,24 @@ export function iconVisible(locator) {
     return box.width > 0 && stroke !== 'none' && stroke !== getComputedStyle(behind ?? document.body).backgroundColor;
   });
 }
+
+function luminance(hex) {
+  const channels = hex.match(/[0-9a-f]{2}/gi).map((pair) => parseInt(pair, 16) / 255);
+  const [r, g, b] = channels.map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/** The contrast ratio of two #rrggbb colours. */
+export function contrast(first, second) {
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+/** The page's colour variables as #rrggbb, for the theme the page shows. */
+export function colourVariables(page, names) {
+  return page.evaluate((wanted) => {
+    const style = getComputedStyle(document.documentElement);
+    const expand = (value) => (value.length === 4 ? `#${[...value.slice(1)].map((c) => c + c).join('')}` : value);
+    return Object.fromEntries(wanted.map((name) => [name, expand(style.getPropertyValue(`--${name}`).trim())]));
+  }, names);
+}
