@@ -11,6 +11,7 @@ import {
   axeViolations,
   colourVariables,
   contrast,
+  controlsWithoutEdge,
   focusOutOfSight,
   iconVisible,
   liveTexts,
@@ -227,6 +228,13 @@ test('under forced colours the selected states, check marks and the focus ring s
   await waitForStatus(app);
   assert.equal(await page.evaluate(() => matchMedia('(forced-colors: active)').matches), true);
 
+  const edgesMissing = [];
+  const noteMissingEdges = async (where) => edgesMissing.push(...(await controlsWithoutEdge(page)).map((name) => `${where}: ${name}`));
+  await noteMissingEdges('stations');
+  await page.getByRole('button', { name: /添加其他中转站/ }).click();
+  await noteMissingEdges('station dialog');
+  await page.keyboard.press('Escape');
+
   const stationRow = (name) => page.locator('.station-row', { hasText: name });
   await assertStatesDiffer(stationRow('Tarvox'), stationRow('本机站'), 'station rows');
   await assertStatesDiffer(stationRow('Tarvox').locator('.radio-mark'), stationRow('本机站').locator('.radio-mark'), 'station radio marks');
@@ -237,6 +245,7 @@ test('under forced colours the selected states, check marks and the focus ring s
   const editions = page.locator('.edition-row');
   await assertStatesDiffer(editions.nth(0), editions.nth(1), 'edition rows');
   assert.equal(await iconVisible(editions.nth(0).locator('.edition-check svg')), true, 'the chosen edition\'s check mark');
+  await noteMissingEdges('client');
   const circle = (name) => stepButton(page, name).locator('.step-circle');
   await assertStatesDiffer(circle('客户端'), circle('API 密钥'), 'the current step');
   assert.equal(await iconVisible(circle('中转站').locator('svg')), true, 'a done step\'s check mark');
@@ -245,6 +254,8 @@ test('under forced colours the selected states, check marks and the focus ring s
   await discoverModels(page);
   await modelCheckbox(page, 'gpt-5').check();
   await modelCheckbox(page, 'gpt-5-codex').check();
+  await noteMissingEdges('models');
+  assert.deepEqual(edgesMissing, [], 'controls without an edge under forced colours');
   await assertStatesDiffer(
     page.getByRole('button', { name: '将 gpt-5 设为默认模型' }),
     page.getByRole('button', { name: '将 gpt-5-codex 设为默认模型' }),

@@ -82,6 +82,25 @@ export function look(locator) {
   });
 }
 
+/**
+ * The controls in view (of the open dialog, else the page) that draw no edge
+ * of their own nor have one drawn around them by their field, label or row.
+ * Native check boxes draw their own.
+ */
+export function controlsWithoutEdge(page) {
+  return page.evaluate(() => {
+    const edged = (element) => {
+      const style = element && getComputedStyle(element);
+      return Boolean(style) && parseFloat(style.borderTopWidth) > 0 && style.borderTopStyle !== 'none' && !/^rgba\(.*, 0\)$/.test(style.borderTopColor);
+    };
+    const scope = document.querySelector('dialog[open]') ?? document;
+    return [...scope.querySelectorAll('button, input, select, summary')]
+      .filter((control) => control.type !== 'checkbox' && (control.getClientRects().length > 0 || control.closest('label')))
+      .filter((control) => ![control, ...['.key-field, .search-field', 'label', '.station-row'].map((card) => control.closest(card))].some(edged))
+      .map((control) => control.getAttribute('aria-label') || control.textContent.trim() || control.outerHTML.slice(0, 80));
+  });
+}
+
 /** Whether an icon draws strokes in a colour other than the fill behind it. */
 export function iconVisible(locator) {
   return locator.evaluate((svg) => {
