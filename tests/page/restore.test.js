@@ -15,6 +15,7 @@ useBrowser();
 const restoreDialog = (page) => page.getByRole('dialog', { name: '恢复原配置' });
 const clientSelect = (page) => restoreDialog(page).getByLabel('选择客户端');
 const restoreButton = (page) => restoreDialog(page).getByRole('button', { name: '恢复', exact: true });
+const dialogError = (page) => restoreDialog(page).locator('.notice-error');
 const overwriteBox = (page) => restoreDialog(page).getByRole('checkbox', { name: '同时撤销导入后的配置改动' });
 
 async function openRestore(app) {
@@ -33,7 +34,7 @@ test('with nothing to restore, or when the points cannot be read, the dialog say
   });
   const { page } = app;
   await openRestore(app);
-  assert.equal(await text(restoreDialog(page).getByRole('alert')), '暂时无法检查配置，请重试。');
+  assert.equal(await text(dialogError(page)), '暂时无法检查配置，请重试。');
   assert.equal(await restoreButton(page).isDisabled(), true);
 
   app.overrides.delete('restore_points');
@@ -139,7 +140,7 @@ test('a damaged record shows its error until a recheck finds it gone', async (t)
   const { page } = app;
   await openRestore(app);
   assert.equal(await clientSelect(page).inputValue(), 'claude');
-  assert.equal(await text(restoreDialog(page).getByRole('alert')), '备份文件损坏，未修改任何配置。');
+  assert.equal(await text(dialogError(page)), '备份文件损坏，未修改任何配置。');
   assert.equal(await restoreButton(page).isDisabled(), true);
 
   rmSync(app.path('.tarvox-connect/claude.backup.json'));
@@ -154,7 +155,7 @@ test('a running restore cannot be closed; failures show the core text or the pag
 
   app.override('restore_config', async () => ({ ok: false, error: '' }));
   await restoreButton(page).click();
-  assert.equal(await text(restoreDialog(page).getByRole('alert')), '恢复未完成，请重新检查后重试。');
+  assert.equal(await text(dialogError(page)), '恢复未完成，请重新检查后重试。');
 
   let release;
   const released = new Promise((resolve) => {
@@ -167,7 +168,7 @@ test('a running restore cannot be closed; failures show the core text or the pag
   app.override('app_status', async () => ({ ok: false, error: '无法检查客户端状态。' }));
   await restoreDialog(page).getByRole('button', { name: '重新检查' }).click();
   await restoreButton(page).click();
-  await restoreDialog(page).getByText('正在恢复…').waitFor();
+  await restoreDialog(page).getByRole('button', { name: '正在恢复…' }).waitFor();
   assert.equal(await restoreDialog(page).getByRole('button', { name: '关闭恢复窗口' }).isDisabled(), true);
   assert.equal(await restoreDialog(page).getByRole('button', { name: '取消' }).isDisabled(), true);
   await page.keyboard.press('Escape');
@@ -176,7 +177,7 @@ test('a running restore cannot be closed; failures show the core text or the pag
 
   release();
   await restoreDialog(page).getByText('已恢复', { exact: true }).waitFor();
-  assert.equal(await text(restoreDialog(page).getByRole('alert')), '配置已恢复，请重新打开连接器刷新状态。');
+  assert.equal(await text(dialogError(page)), '配置已恢复，请重新打开连接器刷新状态。');
   assert.equal(await restoreDialog(page).getByRole('button', { name: '重新检查' }).count(), 0);
   await page.keyboard.press('Escape');
   await restoreDialog(page).waitFor({ state: 'hidden' });

@@ -3,6 +3,7 @@
 import { STEPS, editionById } from '../lib/catalog.js';
 import { h } from '../lib/dom.js';
 import { icon, spinner } from '../lib/icons.js';
+import { restoredText } from '../wizard/sentences.js';
 import { clientStatus, currentStation, importBlocked } from '../wizard/state.js';
 import { button, notice } from './controls.js';
 import { resultView } from './result.js';
@@ -24,18 +25,18 @@ function heading(state) {
   );
 }
 
+// Shown when a status arrives or the client changes, with no action to announce it.
 function interruptedNotice() {
-  return notice('error', '上次导入被中断，请先通过下方入口恢复配置。');
+  return notice('error', '上次导入被中断，请先通过下方入口恢复配置。', { role: 'alert' });
 }
 
 function notices(state) {
-  const editionName = editionById(state.edition).name;
   return h(
     'div',
     { class: 'notices', 'data-key': 'notices' },
     clientStatus(state)?.pending && interruptedNotice(),
-    state.notice && notice('error', state.notice, 'close-notice'),
-    state.restoredNotice && notice('success', `已恢复 ${editionName} 导入前的配置。`),
+    state.notice && notice('error', state.notice, { closeAction: 'close-notice' }),
+    state.restoredNotice && notice('success', restoredText(state.edition)),
   );
 }
 

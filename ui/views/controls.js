@@ -19,10 +19,12 @@ export function iconButton(iconName, label, { action, arg, disabled = false, tit
   );
 }
 
-export function notice(kind, text, closeAction = null) {
+// Results of actions are heard through the live regions (lib/live-region.js);
+// a notice carries a role only when nothing announces it.
+export function notice(kind, text, { closeAction = null, role = null } = {}) {
   return h(
     'div',
-    { class: ['notice', `notice-${kind}`], role: kind === 'error' ? 'alert' : 'status' },
+    { class: ['notice', `notice-${kind}`], role },
     icon(kind === 'error' ? 'alert' : 'check'),
     h('p', null, text),
     closeAction && iconButton('close', '关闭提示', { action: closeAction }),

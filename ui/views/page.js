@@ -4,6 +4,7 @@ import { STEPS, editionById } from '../lib/catalog.js';
 import { PAGE_VERSION } from '../lib/constants.js';
 import { h } from '../lib/dom.js';
 import { brandMark, icon } from '../lib/icons.js';
+import { liveRegions } from '../lib/live-region.js';
 import { clientStatus } from '../wizard/state.js';
 import { card } from './card.js';
 
@@ -48,11 +49,13 @@ function header(state) {
   );
 }
 
+const PAGE_HEADING = '连接你的 AI 工具';
+
 function intro() {
   return h(
     'section',
     { class: 'intro', 'data-key': 'intro' },
-    h('div', null, h('h1', null, '连接你的 AI 工具'), h('p', null, '从密钥到模型，按你的选择配置。')),
+    h('div', null, h('h1', null, PAGE_HEADING), h('p', null, '从密钥到模型，按你的选择配置。')),
     h('span', { class: 'local-badge' }, h('span', { class: 'local-dot', 'aria-hidden': 'true' }), '本地配置'),
   );
 }
@@ -126,11 +129,13 @@ export function page(state) {
     h(
       'main',
       { class: ['content', compact && 'is-compact', listShown && 'fills-window'], 'data-key': 'main' },
-      !compact && intro(),
+      // The compact views drop the intro but keep its heading for screen readers.
+      compact ? h('h1', { class: 'visually-hidden', 'data-key': 'page-heading' }, PAGE_HEADING) : intro(),
       stepper(state),
       card(state),
       belowCard(state),
     ),
     !compact && footer(),
+    liveRegions(),
   );
 }

@@ -3,7 +3,9 @@
 import { RESTORE_CLIENTS, restoreClientName } from '../lib/catalog.js';
 import { h } from '../lib/dom.js';
 import { icon, spinner } from '../lib/icons.js';
+import { liveRegions } from '../lib/live-region.js';
 import { canRestore, chosenPoint, isOffered, restoreMessage, restoreModified } from '../wizard/state.js';
+import { notice } from './controls.js';
 
 export const RESTORE_DIALOG_TITLE = 'restore-dialog-title';
 
@@ -63,7 +65,7 @@ function messageBlock(restore) {
   return h(
     'div',
     { class: 'restore-message' },
-    h('div', { class: 'notice notice-error', role: 'alert' }, icon('alert'), h('p', null, message)),
+    notice('error', message),
     !restore.done &&
       h(
         'button',
@@ -114,5 +116,6 @@ export function restoreDialog(restore) {
     body(restore),
     messageBlock(restore),
     h('div', { class: 'dialog-actions' }, actionButtons(restore)),
+    liveRegions(),
   );
 }

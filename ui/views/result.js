@@ -1,8 +1,8 @@
 // The view after a successful import.
 
-import { editionById } from '../lib/catalog.js';
 import { h } from '../lib/dom.js';
 import { icon } from '../lib/icons.js';
+import { importSavedText } from '../wizard/sentences.js';
 import { currentStation } from '../wizard/state.js';
 import { collapsible } from './controls.js';
 
@@ -18,7 +18,7 @@ export function resultView(state) {
     { class: 'result', 'data-key': 'result' },
     h('div', { class: 'result-mark' }, icon('check')),
     h('h2', { id: 'card-title', class: 'card-title', tabindex: '-1', 'data-card-title': true }, '配置已写入，等待客户端重启'),
-    h('p', { class: 'card-text' }, `${editionById(state.edition).name} · 已保存中转站和所选模型`),
+    h('p', { class: 'card-text' }, importSavedText(state.edition)),
     h(
       'dl',
       { class: 'result-summary' },

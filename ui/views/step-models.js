@@ -5,6 +5,7 @@ import { MODEL_LIMIT } from '../lib/constants.js';
 import { h } from '../lib/dom.js';
 import { icon } from '../lib/icons.js';
 import { isSelectable } from '../lib/models.js';
+import { modelCountText } from '../wizard/sentences.js';
 import { modelView } from '../wizard/state.js';
 
 function selectAllLabel(view) {
@@ -122,7 +123,7 @@ export function modelStep(state) {
           'data-input': 'search',
         }),
       ),
-      h('span', { class: 'model-count' }, `${view.models.length} 个模型`),
+      h('span', { class: 'model-count' }, modelCountText(view.models.length)),
     ),
     h(
       'div',

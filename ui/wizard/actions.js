@@ -3,6 +3,7 @@
 import { failureText, invoke } from '../lib/bridge.js';
 import { editionOfStorageId, editionsOf } from '../lib/catalog.js';
 import { afterPaint } from '../lib/dom.js';
+import { announce, announceError } from '../lib/live-region.js';
 import { applySelectionRule } from '../lib/models.js';
 import {
   DEFAULT_STATION,
@@ -14,6 +15,7 @@ import {
 } from '../lib/registry.js';
 import { saveTheme } from '../lib/theme.js';
 import { createRestoreActions } from './restore-actions.js';
+import { importSavedText, modelCountText, restoredText } from './sentences.js';
 import { currentStation, importBlocked, modelView } from './state.js';
 
 const WIZARD_TEXTS = {
@@ -37,6 +39,12 @@ export function createActions(store) {
     state.restoredNotice = false;
   }
 
+  // The notice is drawn under the card and heard as it appears.
+  function showNotice(text) {
+    state.notice = text;
+    announceError(text);
+  }
+
   function clearKey() {
     state.keyText = '';
     state.keyVisible = false;
@@ -57,7 +65,7 @@ export function createActions(store) {
     resetWork();
     clearKey();
     state.furthest = 1;
-    if (!storeStationList(list)) state.notice = WIZARD_TEXTS.stationNotStored;
+    if (!storeStationList(list)) showNotice(WIZARD_TEXTS.stationNotStored);
   }
 
   function chooseEdition(edition) {
@@ -78,7 +86,7 @@ export function createActions(store) {
       try {
         await refreshStatus();
       } catch {
-        state.notice = WIZARD_TEXTS.statusFailed;
+        showNotice(WIZARD_TEXTS.statusFailed);
       }
       render();
     },
@@ -131,12 +139,14 @@ export function createActions(store) {
       resetWork();
       state.busy = 'discover';
       render();
+      announce('正在获取模型…');
       const input = { client: state.edition, baseUrl: currentStation(state).baseUrl, apiKey };
       try {
         state.discovery = await invoke('discover_models', { input });
         goTo(4);
+        announce(modelCountText(state.discovery.models.length));
       } catch (error) {
-        state.notice = failureText(error, WIZARD_TEXTS.discoverFailed);
+        showNotice(failureText(error, WIZARD_TEXTS.discoverFailed));
       }
       state.busy = null;
       render();
@@ -182,6 +192,7 @@ export function createActions(store) {
       state.busy = 'import';
       state.notice = '';
       render();
+      announce('正在导入…');
       // The window cannot repaint while the core imports: show the busy
       // button first.
       await afterPaint();
@@ -195,13 +206,14 @@ export function createActions(store) {
         clearKey();
         state.discovery = null;
         render();
+        announce(importSavedText(state.edition));
         try {
           await refreshStatus();
         } catch {
-          state.notice = WIZARD_TEXTS.refreshAfterImportFailed;
+          showNotice(WIZARD_TEXTS.refreshAfterImportFailed);
         }
       } catch (error) {
-        state.notice = failureText(error, WIZARD_TEXTS.importFailed);
+        showNotice(failureText(error, WIZARD_TEXTS.importFailed));
       }
       state.busy = null;
       render();
@@ -231,6 +243,7 @@ export function createActions(store) {
       state.step = 1;
       state.furthest = 1;
       render();
+      announce(restoredText(state.edition));
       await refreshStatus();
       render();
     },

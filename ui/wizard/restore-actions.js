@@ -2,7 +2,8 @@
 
 import { failureText, invoke } from '../lib/bridge.js';
 import { afterPaint } from '../lib/dom.js';
-import { canRestore, chosenPoint, initialRestoreState, isOffered } from './state.js';
+import { announce, announceError } from '../lib/live-region.js';
+import { canRestore, chosenPoint, initialRestoreState, isOffered, restoreMessage } from './state.js';
 
 const RESTORE_TEXTS = {
   pointsFailed: '暂时无法检查配置，请重试。',
@@ -39,6 +40,8 @@ export function createRestoreActions(store, wizard) {
     }
     state.restore.loading = false;
     render();
+    const message = restoreMessage(state.restore);
+    if (message) announceError(message);
   }
 
   return {
@@ -79,6 +82,7 @@ export function createRestoreActions(store, wizard) {
       restore.restoring = true;
       restore.error = '';
       render();
+      announce('正在恢复…');
       // The window cannot repaint while the core restores: show the spinner first.
       await afterPaint();
       const args = { client: restore.chosen, reviewId: point.reviewId, overwriteModified: restore.confirmed };
@@ -95,6 +99,7 @@ export function createRestoreActions(store, wizard) {
       }
       restore.restoring = false;
       render();
+      if (restore.error) announceError(restore.error);
     },
 
     closeRestore() {

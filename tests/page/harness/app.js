@@ -67,7 +67,7 @@ function storageState(storage) {
 /**
  * Opens the page. Options: storage (initial local storage, or a function of
  * the app giving it), initScript, reducedMotion, catalog (ids or
- * model objects the fake station lists), viewport, colorScheme, beforeLoad
+ * model objects the fake station lists), viewport, colorScheme, forcedColors, beforeLoad
  * (runs with the app before the page is opened, e.g. to seed files).
  */
 export async function openApp(t, options = {}) {
@@ -80,6 +80,7 @@ export async function openApp(t, options = {}) {
     viewport: options.viewport ?? { width: 740, height: 800 },
     reducedMotion: options.reducedMotion ?? 'reduce',
     colorScheme: options.colorScheme ?? 'light',
+    forcedColors: options.forcedColors ?? 'none',
     storageState: storageState(typeof options.storage === 'function' ? options.storage(app) : (options.storage ?? {})),
   });
   await exposeBridge(app.context, app);
