@@ -81,10 +81,13 @@ export function createActions(store) {
   }
 
   const wizard = {
+    // The status is asked for before the first view is drawn: the core
+    // works on it while the page lays out and paints.
     async start() {
+      const status = invoke('app_status', {});
       render();
       try {
-        await refreshStatus();
+        state.status = await status;
       } catch {
         showNotice(WIZARD_TEXTS.statusFailed);
       }

@@ -15,20 +15,27 @@ constexpr const char* kChannel = "tarvox";
 
 // Runs in the page's own world, before any of its scripts. The reply is the
 // bridge protocol's JSON text; `ok` decides how the Promise settles.
+// The request is posted during the call, not from a promise reaction: at
+// start-up the page's first style and layout work ran before such a
+// reaction, and the status request left hundreds of milliseconds after the
+// page asked.
 constexpr const char* kInvokeScript = R"js((() => {
   'use strict';
   const channel = window.webkit.messageHandlers.tarvox;
   let lastId = 0;
+  const post = (command, args) => {
+    try {
+      return channel.postMessage(JSON.stringify({ id: ++lastId, cmd: command, args }));
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  };
   const invoke = (command, args = {}) =>
-    new Promise((resolve) => {
-      resolve(JSON.stringify({ id: ++lastId, cmd: command, args }));
-    })
-      .then((request) => channel.postMessage(request))
-      .then((replyText) => {
-        const reply = JSON.parse(replyText);
-        if (reply.ok) return reply.result;
-        throw reply.error;
-      });
+    post(command, args).then((replyText) => {
+      const reply = JSON.parse(replyText);
+      if (reply.ok) return reply.result;
+      throw reply.error;
+    });
   Object.defineProperty(window, 'tarvox', { value: Object.freeze({ invoke }) });
 })();
 )js";
