@@ -105,6 +105,12 @@ HRESULT apply_later(const ComPtr<ICoreWebView2Settings>& settings) {
     const HRESULT result = swipe->put_IsSwipeNavigationEnabled(FALSE);
     if (FAILED(result)) return result;
   }
+  // The page never leaves the program: no navigated address goes to the
+  // reputation service either.
+  if (auto reputation = settings.as<ICoreWebView2Settings8>(IID_ICoreWebView2Settings8)) {
+    const HRESULT result = reputation->put_IsReputationCheckingRequired(FALSE);
+    if (FAILED(result)) return result;
+  }
   return S_OK;
 }
 

@@ -2,7 +2,8 @@
 // What the webview lets the page and the user do: scripts and web messages
 // (the bridge), nothing else a browser offers. No host objects, developer
 // tools (outside debug builds), status bar, browser keys (reload, print,
-// find), swipe navigation, password saving or form autofill; the right-click
+// find; zoom comes back through browser_keys), swipe navigation, password
+// saving, form autofill or reputation checks; the right-click
 // menu only in text fields and with cut, copy, paste and select-all alone
 // (users paste keys there).
 
