@@ -3,15 +3,10 @@
 #include <array>
 
 #include "shell/windows/com_handler.h"
+#include "shell/windows/webview_settings.h"
 
 namespace tarvox::shell::windows {
 namespace {
-
-#ifdef NDEBUG
-constexpr bool kDevToolsKeys = false;
-#else
-constexpr bool kDevToolsKeys = true;
-#endif
 
 // Chromium's zoom levels, which Ctrl + and Ctrl − step through in a browser.
 constexpr std::array<double, 17> kZoomLevels = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8,
@@ -57,7 +52,7 @@ bool zoom_direction(UINT key, int& direction) {
 }
 
 bool opens_dev_tools(UINT key) {
-  if (!kDevToolsKeys) return false;
+  if (!kDeveloperTools) return false;
   return key == VK_F12 || (key == 'I' && held(VK_CONTROL) && held(VK_SHIFT));
 }
 

@@ -9,12 +9,6 @@
 namespace tarvox::shell::windows {
 namespace {
 
-#ifdef NDEBUG
-constexpr BOOL kDevTools = FALSE;
-#else
-constexpr BOOL kDevTools = TRUE;
-#endif
-
 // The editing commands of the default menu, by their unlocalised names.
 constexpr std::array<std::string_view, 4> kEditingItems = {"cut", "copy", "paste", "selectAll"};
 
@@ -78,7 +72,7 @@ HRESULT apply_base(ICoreWebView2Settings* settings) {
       settings->put_IsScriptEnabled(TRUE),
       settings->put_IsWebMessageEnabled(TRUE),
       settings->put_AreHostObjectsAllowed(FALSE),
-      settings->put_AreDevToolsEnabled(kDevTools),
+      settings->put_AreDevToolsEnabled(kDeveloperTools ? TRUE : FALSE),
       settings->put_IsStatusBarEnabled(FALSE),
       settings->put_IsZoomControlEnabled(TRUE),
       settings->put_IsBuiltInErrorPageEnabled(FALSE),

@@ -11,6 +11,14 @@
 
 namespace tarvox::shell::windows {
 
+// Debug builds open the developer tools (so the page can be inspected on a
+// real machine); release builds never do.
+#ifdef NDEBUG
+inline constexpr bool kDeveloperTools = false;
+#else
+inline constexpr bool kDeveloperTools = true;
+#endif
+
 HRESULT apply_settings(ICoreWebView2* webview);
 
 }  // namespace tarvox::shell::windows

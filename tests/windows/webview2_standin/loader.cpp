@@ -3,8 +3,6 @@
 // the program's WebView2 calls land here instead of in a browser runtime.
 
 #include <shlobj.h>
-// shlobj.h first: the header below builds on it.
-#include <shobjidl.h>
 
 #include <optional>
 
@@ -144,14 +142,6 @@ Environment::Environment()
               &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8,
               &IID_ICoreWebView2Environment9, &IID_ICoreWebView2Environment10}) {}
 
-// The program's AppUserModelID as the process has it when WebView2 starts.
-Json app_user_model_id() {
-  PWSTR id = nullptr;
-  if (FAILED(::GetCurrentProcessExplicitAppUserModelID(&id)) || id == nullptr) return nullptr;
-  const std::string text = utf8(id);
-  ::CoTaskMemFree(id);
-  return text;
-}
 
 Json options_json(ICoreWebView2EnvironmentOptions* options) {
   if (options == nullptr) return nullptr;
@@ -220,8 +210,7 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
           {"browser_folder", browser_folder == nullptr ? Json() : Json(utf8(browser_folder))},
           {"user_data_folder", user_data_folder == nullptr ? Json() : Json(utf8(user_data_folder))},
           {"options", options_json(options)},
-          {"single_threaded_apartment", single_threaded},
-          {"app_user_model_id", app_user_model_id()}});
+          {"single_threaded_apartment", single_threaded}});
   if (handler == nullptr) return E_POINTER;
   if (!single_threaded) return RPC_E_CHANGED_MODE;
   adopt_ui_thread();

@@ -65,6 +65,12 @@ class WineWebViewTest : public testing::WineDisplayTest {
     const testing::Command started = command(program, more);
     testing::ChildProcess child(
         started.argv.front(), {started.argv.begin() + 1, started.argv.end()}, started.environment);
+    return wait_for_end(child, program);
+  }
+
+  // The exit status of a program started already, or -1 after a minute and a
+  // half (then it is killed).
+  int wait_for_end(testing::ChildProcess& child, const StandInProgram& program) const {
     const std::optional<int> status = child.wait_for(90s);
     if (!status) {
       ADD_FAILURE() << "the program did not end; its log:\n" << program.log_text();
