@@ -47,32 +47,21 @@ class WineWebViewRuntimeTest : public WineWebViewTest {
   // The box of the window's own fatal end: the main window hidden first, the
   // box owned by it.
   void expect_owned_by_hidden_window(const FatalEnd& end) const {
-    EXPECT_EQ(end.shown["owner"], kMainWindowClass);
-    EXPECT_EQ(end.shown["owner_visible"], false);
+    EXPECT_EQ(end.shown.value("owner", ""), kMainWindowClass);
+    EXPECT_EQ(end.shown.value("owner_visible", true), false);
   }
 
   // Presses `keys` in the box titled "Tarvox Connect" once it shows; what it showed.
-  json::Value answer_box(const std::string& keys) const {
-    const auto box = display->wait_for(
-        [](const testing::TopLevel& window) { return window.title == "Tarvox Connect"; }, 120s);
+  json::Value answer_box(testing::ChildProcess& child, const StandInProgram& program,
+                         const std::vector<std::string>& keys) const {
+    const std::optional<json::Value> shown = read_box(child, 120s);
+    const std::optional<testing::TopLevel> box = shown ? box_on_display() : std::nullopt;
     if (!box) {
-      ADD_FAILURE() << "no box appeared";
+      ADD_FAILURE() << "no box appeared; the stand-in's log:\n" << program.log_text();
       return json::Value::object();
     }
-    const testing::Command reader = wine(windows().program("tests/message_box_reader.exe"), {});
-    const testing::ProcessOutput read = testing::run_process(reader.argv, reader.environment, "");
-    EXPECT_EQ(read.exit_code, 0) << read.err;
-    std::vector<std::string> press = {"/usr/bin/xdotool", "windowfocus", "--sync",
-                                      std::to_string(box->id), "key"};
-    for (std::size_t start = 0; start < keys.size();) {
-      const std::size_t space = keys.find(' ', start);
-      press.push_back(keys.substr(start, space - start));
-      start = space == std::string::npos ? keys.size() : space + 1;
-    }
-    const testing::ProcessOutput pressed =
-        testing::run_process(press, {"DISPLAY=" + display->name()}, "");
-    EXPECT_EQ(pressed.exit_code, 0) << pressed.err;
-    return json::parse(read.out).value_or(json::Value::object());
+    press(*box, keys);
+    return *shown;
   }
 };
 
@@ -158,7 +147,7 @@ const std::vector<std::string> kHangOf30s = {
 struct RendererCase {
   const char* name;
   std::vector<std::string> steps;
-  const char* keys;  // pressed in the question about the hang, when it comes
+  std::vector<std::string> keys;  // pressed in the question about the hang, when it comes
   std::size_t reloads;
   const char* fatal;  // the box's text after "无法启动 Tarvox Connect：", when the program gives up
 };
@@ -167,27 +156,27 @@ TEST_F(WineWebViewRuntimeTest, ARendererIsReloadedAfterACrashAndTheUserDecidesAb
   const std::vector<RendererCase> cases = {
       {"a hang of 20 seconds is waited out",
        {"process-failed 2", "clock 10000", "process-failed 2", "clock 10000", "process-failed 2"},
-       nullptr, 0, nullptr},
+       {}, 0, nullptr},
       {"two short hangs with a pause between are two hangs",
        {"process-failed 2", "clock 20000", "process-failed 2", "clock 20000", "process-failed 2",
         "clock 10000", "process-failed 2"},
-       nullptr, 0, nullptr},
-      {"a hang of 30 seconds asks; no: keep waiting", kHangOf30s, "Return", 0, nullptr},
-      {"a hang of 30 seconds asks; yes: reload", kHangOf30s, "shift+Tab space", 1, nullptr},
-      {"a crash reloads", {"process-failed 1", "await-reload"}, nullptr, 1, nullptr},
+       {}, 0, nullptr},
+      {"a hang of 30 seconds asks; no: keep waiting", kHangOf30s, {"Return"}, 0, nullptr},
+      {"a hang of 30 seconds asks; yes: reload", kHangOf30s, {"shift+Tab", "space"}, 1, nullptr},
+      {"a crash reloads", {"process-failed 1", "await-reload"}, {}, 1, nullptr},
       {"crashes a minute apart reload each time",
        {"process-failed 1", "clock 61000", "process-failed 1", "clock 61000", "process-failed 1",
         "clock 61000", "process-failed 1"},
-       nullptr, 4, nullptr},
+       {}, 4, nullptr},
       {"a page that crashes at every load ends the program",
        {"process-failed 1", "clock 1000", "process-failed 1", "clock 1000", "process-failed 1",
         "clock 1000", "process-failed 1"},
-       nullptr, 3, "WebView2 的页面进程反复意外结束。"},
+       {}, 3, "WebView2 的页面进程反复意外结束。"},
   };
   for (const RendererCase& test : cases) {
     SCOPED_TRACE(test.name);
     std::vector<std::string> steps = test.steps;
-    if (test.keys != nullptr) steps.push_back("await-answer");
+    if (!test.keys.empty()) steps.push_back("await-answer");
     // The page still answers afterwards (a closing window would take the
     // fatal box with it).
     if (test.fatal == nullptr) {
@@ -206,12 +195,12 @@ TEST_F(WineWebViewRuntimeTest, ARendererIsReloadedAfterACrashAndTheUserDecidesAb
       testing::ChildProcess child(started.argv.front(),
                                   {started.argv.begin() + 1, started.argv.end()},
                                   started.environment);
-      if (test.keys != nullptr) {
-        const json::Value asked = answer_box(test.keys);
+      if (!test.keys.empty()) {
+        const json::Value asked = answer_box(child, program, test.keys);
         EXPECT_EQ(asked.value("text", ""), kHangQuestion);
-        EXPECT_EQ(asked["buttons"].size(), 2u);
-        EXPECT_EQ(asked["owner"], kMainWindowClass);
-        EXPECT_EQ(asked["owner_visible"], true);
+        EXPECT_EQ(asked.value("buttons", json::Value::array()).size(), 2u);
+        EXPECT_EQ(asked.value("owner", ""), kMainWindowClass);
+        EXPECT_EQ(asked.value("owner_visible", false), true);
       }
       EXPECT_EQ(wait_for_end(child, program), 0);
       EXPECT_EQ(program.events("reply").size(), 1u) << program.log_text();

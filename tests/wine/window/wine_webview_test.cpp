@@ -318,10 +318,10 @@ TEST_F(WineWebViewTest, EveryFailureToStartIsTheMessageBoxThenStatusOne) {
     EXPECT_EQ(fatal.shown.value("text", ""), expected);
     EXPECT_EQ(fatal.status, 1);
     if (test.window_made) {
-      EXPECT_EQ(fatal.shown["owner"], "TarvoxConnectMain");
-      EXPECT_EQ(fatal.shown["owner_visible"], false) << "the window still showed with the box";
+      EXPECT_EQ(fatal.shown.value("owner", ""), "TarvoxConnectMain");
+      EXPECT_EQ(fatal.shown.value("owner_visible", true), false) << "the window still showed with the box";
     } else {
-      EXPECT_EQ(fatal.shown["owner"], nullptr);
+      EXPECT_EQ(fatal.shown.value("owner", json::Value("absent")), nullptr);
     }
     EXPECT_EQ(display->top_levels().size(), 0u) << "a window stayed";
     // Nothing written: no file of the program, none in its data folder.
@@ -339,8 +339,8 @@ TEST_F(WineWebViewTest, ABrowserProcessThatEndsEndsTheProgram) {
   EXPECT_EQ(fatal.shown.value("text", ""),
             std::string(kCannotStart) + "WebView2 的浏览器进程意外结束。");
   EXPECT_EQ(fatal.status, 1);
-  EXPECT_EQ(fatal.shown["owner"], "TarvoxConnectMain");
-  EXPECT_EQ(fatal.shown["owner_visible"], false);
+  EXPECT_EQ(fatal.shown.value("owner", ""), "TarvoxConnectMain");
+  EXPECT_EQ(fatal.shown.value("owner_visible", true), false);
 }
 
 }  // namespace
