@@ -71,7 +71,8 @@ HRESULT filter_every_request(ICoreWebView2* webview) {
     return webview->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   }
   return kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
-      L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+      L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ COREWEBVIEW2_COLOR opaque(COLORREF colour) {
 ComPtr<ICoreWebView2ControllerOptions> options_with_background(
     ICoreWebView2Environment10* environment, COLORREF background) {
   ComPtr<ICoreWebView2ControllerOptions> options;
-  if (environment == nullptr || FAILED(environment->CreateCoreWebView2ControllerOptions(options.put()))) {
+  if (environment == nullptr ||
+      FAILED(environment->CreateCoreWebView2ControllerOptions(options.put()))) {
     return {};
   }
   auto colours = options.as<ICoreWebView2ControllerOptions3>(IID_ICoreWebView2ControllerOptions3);

@@ -29,7 +29,8 @@ constexpr std::array<UINT, 3> kRetryDelaysMs = {250, 500, 1000};
 // ended by force ("not in the correct state"), the runtime not found yet
 // early at logon.
 bool passes(HRESULT error) {
-  return error == HRESULT_FROM_WIN32(ERROR_BUSY) || error == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) ||
+  return error == HRESULT_FROM_WIN32(ERROR_BUSY) ||
+         error == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) ||
          error == HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 }
 

@@ -40,7 +40,8 @@ const ICoreWebView2ControllerOptions3Vtbl kControllerOptionsTable = [] {
   };
   table.get_DefaultBackgroundColor = [](auto* face, COREWEBVIEW2_COLOR* colour) -> HRESULT {
     // White unless given: WebView2's default.
-    *colour = self<ControllerOptions>(face).background.value_or(COREWEBVIEW2_COLOR{255, 255, 255, 255});
+    *colour =
+        self<ControllerOptions>(face).background.value_or(COREWEBVIEW2_COLOR{255, 255, 255, 255});
     return S_OK;
   };
   return table;

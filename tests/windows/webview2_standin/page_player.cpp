@@ -121,7 +121,8 @@ void advance_clock(const std::string& milliseconds) {
 void end_session(HWND window, const std::string& stage) {
   if (stage == "query") {
     const LRESULT answer = ::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
-    record({{"event", "end-session"}, {"stage", stage}, {"answer", static_cast<long long>(answer)}});
+    record(
+        {{"event", "end-session"}, {"stage", stage}, {"answer", static_cast<long long>(answer)}});
     return;
   }
   record({{"event", "end-session"}, {"stage", stage}});

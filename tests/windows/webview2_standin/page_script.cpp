@@ -22,8 +22,9 @@ HRESULT hresult(const std::string& text) {
 Failure failure_of(const Step& step) {
   const std::size_t space = step.rest.find(' ');
   const std::string mode = step.rest.substr(0, space);
-  const unsigned times =
-      space == std::string::npos ? 0 : static_cast<unsigned>(std::stoul(step.rest.substr(space + 1)));
+  const unsigned times = space == std::string::npos
+                             ? 0
+                             : static_cast<unsigned>(std::stoul(step.rest.substr(space + 1)));
   return {hresult(step.argument), mode == "async", times};
 }
 

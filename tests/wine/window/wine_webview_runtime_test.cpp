@@ -107,14 +107,14 @@ TEST_F(WineWebViewRuntimeTest, PassingCreationErrorsAreTriedAgainAndOnlyALasting
   const std::vector<CreationCase> cases = {
       {"resource in use, twice", "fail-environment 0x800700AA async 2", "create-environment", 3,
        nullptr},
-      {"not in the correct state, once", "fail-controller 0x8007139F sync 1", "create-controller", 2,
-       nullptr},
+      {"not in the correct state, once", "fail-controller 0x8007139F sync 1", "create-controller",
+       2, nullptr},
       {"not found early at logon, three times", "fail-controller 0x80070490 async 3",
        "create-controller", 4, nullptr},
       {"resource in use for good", "fail-environment 0x800700AA async", "create-environment", 4,
        "0x800700AA"},
-      {"refused for good is not tried again", "fail-controller 0x80070005 async", "create-controller",
-       1, "0x80070005"},
+      {"refused for good is not tried again", "fail-controller 0x80070005 async",
+       "create-controller", 1, "0x80070005"},
   };
   for (const CreationCase& test : cases) {
     SCOPED_TRACE(test.name);

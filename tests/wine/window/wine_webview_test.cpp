@@ -319,7 +319,8 @@ TEST_F(WineWebViewTest, EveryFailureToStartIsTheMessageBoxThenStatusOne) {
     EXPECT_EQ(fatal.status, 1);
     if (test.window_made) {
       EXPECT_EQ(fatal.shown.value("owner", ""), "TarvoxConnectMain");
-      EXPECT_EQ(fatal.shown.value("owner_visible", true), false) << "the window still showed with the box";
+      EXPECT_EQ(fatal.shown.value("owner_visible", true), false)
+          << "the window still showed with the box";
     } else {
       EXPECT_EQ(fatal.shown.value("owner", json::Value("absent")), nullptr);
     }
