@@ -79,8 +79,12 @@ class StandInTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    window = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                               nullptr, nullptr, nullptr);
+    // Message-only: this test runs with no display, where no top-level window
+    // can be made (and the stand-in ends a controller whose parent is no
+    // window with E_ABORT).
+    window = ::CreateWindowExW(0, L"STATIC", L"host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(window, nullptr);
   }
   void TearDown() override {
     ::DestroyWindow(window);
@@ -137,6 +141,7 @@ class StandInTest : public ::testing::Test {
 
   // The environment's controller for this test's window, and its webview.
   struct Made {
+    HRESULT completed = E_PENDING;
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> webview;
   };
@@ -145,14 +150,16 @@ class StandInTest : public ::testing::Test {
     environment->CreateCoreWebView2Controller(
         window, make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
                     IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                    [&made](HRESULT, ICoreWebView2Controller* controller) {
+                    [&made](HRESULT result, ICoreWebView2Controller* controller) {
+                      made.completed = result;
                       made.controller = ComPtr<ICoreWebView2Controller>::keep(controller);
                       return S_OK;
                     })
                     .get());
-    if (pump_until([&] { return bool(made.controller); })) {
+    if (pump_until([&] { return made.completed != E_PENDING; }) && made.controller) {
       made.controller->get_CoreWebView2(made.webview.put());
     }
+    EXPECT_EQ(made.completed, S_OK);
     return made;
   }
 
@@ -166,7 +173,8 @@ TEST_F(StandInTest, QueryInterfaceAdmitsExactlyTheVersionsItImplements) {
   use_script("");
   const Created created = create_environment();
   ASSERT_EQ(created.completed, S_OK);
-  EXPECT_FALSE(created.environment.as<ICoreWebView2Environment2>(IID_ICoreWebView2Environment2));
+  EXPECT_TRUE(created.environment.as<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10));
+  EXPECT_FALSE(created.environment.as<ICoreWebView2Environment11>(IID_ICoreWebView2Environment11));
 
   const Made made = create_controller(created.environment.get());
   ASSERT_TRUE(made.webview);

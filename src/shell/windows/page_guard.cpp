@@ -3,12 +3,9 @@
 #include "shell/navigation_policy.h"
 #include "shell/windows/com_handler.h"
 #include "shell/windows/com_string.h"
-#include "shell/windows/startup_failure.h"
 
 namespace tarvox::shell::windows {
 namespace {
-
-constexpr std::string_view kBrowserEnded = "WebView2 的浏览器进程意外结束。";
 
 // NavigationStarting for the window and for its frames: both carry the same
 // arguments.
@@ -33,22 +30,6 @@ HRESULT on_download(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* argu
   return arguments->put_Cancel(TRUE);
 }
 
-HRESULT on_process_failed(ICoreWebView2* webview, ICoreWebView2ProcessFailedEventArgs* arguments) {
-  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
-  const HRESULT result = arguments->get_ProcessFailedKind(&kind);
-  if (FAILED(result)) return result;
-  switch (kind) {
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-      fail_to_start(kBrowserEnded);
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-      return webview->Reload();
-    default:
-      // A helper process (GPU, utility): the browser starts it again itself.
-      return S_OK;
-  }
-}
-
 template <typename Interface, typename Body>
 HRESULT add(HRESULT (STDMETHODCALLTYPE ICoreWebView2::*subscribe)(Interface*,
                                                                    EventRegistrationToken*),
@@ -69,8 +50,6 @@ HRESULT keep_on_page(ICoreWebView2* webview) {
           IID_ICoreWebView2NewWindowRequestedEventHandler, on_new_window),
       add(&ICoreWebView2::add_PermissionRequested, webview,
           IID_ICoreWebView2PermissionRequestedEventHandler, on_permission),
-      add(&ICoreWebView2::add_ProcessFailed, webview, IID_ICoreWebView2ProcessFailedEventHandler,
-          on_process_failed),
   };
   for (const HRESULT result : results) {
     if (FAILED(result)) return result;

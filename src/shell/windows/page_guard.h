@@ -1,9 +1,7 @@
 #pragma once
 // Keeps the webview on the page: navigations elsewhere (links, forms, scripts,
 // dropped files) are cancelled, no second window opens, downloads and
-// permission requests are refused. A renderer that crashes or hangs is
-// reloaded (the page keeps its stations in local storage); a browser process
-// that ends takes the program with it.
+// permission requests are refused.
 
 #include <WebView2.h>
 

@@ -33,6 +33,19 @@ HRESULT respond(ICoreWebView2Environment* environment, const PageAsset* asset,
                                                 response);
 }
 
+// A request left without a response would go on to the network (for the
+// page's .localhost name, this machine's port 443): one that cannot be
+// answered as it should is answered 500.
+HRESULT respond_failed(ICoreWebView2Environment* environment,
+                       ICoreWebView2WebResourceRequestedEventArgs* arguments) {
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  const HRESULT result = environment->CreateWebResourceResponse(
+      nullptr, 500, L"Internal Server Error", headers_for("text/plain; charset=utf-8").c_str(),
+      response.put());
+  if (FAILED(result)) return result;
+  return arguments->put_Response(response.get());
+}
+
 HRESULT answer(ICoreWebView2Environment* environment,
                ICoreWebView2WebResourceRequestedEventArgs* arguments) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
@@ -48,19 +61,31 @@ HRESULT answer(ICoreWebView2Environment* environment,
   return arguments->put_Response(response.get());
 }
 
+// Every request, not only the page origin's: what the page is not answers 404
+// here instead of reaching the network. The filter with source kinds covers
+// workers and frames of other origins too; a runtime without it has the old
+// filter, which sees the main frame and its same-origin frames.
+HRESULT filter_every_request(ICoreWebView2* webview) {
+  auto kinds = ComPtr<ICoreWebView2>::keep(webview).as<ICoreWebView2_22>(IID_ICoreWebView2_22);
+  if (!kinds) {
+    return webview->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  }
+  return kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
+      L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+}
+
 }  // namespace
 
 HRESULT serve_page_assets(ICoreWebView2* webview, ICoreWebView2Environment* environment) {
-  // Every request, not only the page origin's: what the page is not answers
-  // 404 here instead of reaching the network.
-  HRESULT result =
-      webview->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  HRESULT result = filter_every_request(webview);
   if (FAILED(result)) return result;
   auto handler = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
       IID_ICoreWebView2WebResourceRequestedEventHandler,
       [environment = ComPtr<ICoreWebView2Environment>::keep(environment)](
           ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* arguments) {
-        return answer(environment.get(), arguments);
+        const HRESULT result = answer(environment.get(), arguments);
+        return SUCCEEDED(result) ? result : respond_failed(environment.get(), arguments);
       });
   EventRegistrationToken token;
   return webview->add_WebResourceRequested(handler.get(), &token);

@@ -12,7 +12,14 @@ namespace {
 
 constexpr std::string_view kCannotStart = "无法启动 Tarvox Connect：";
 
-std::string system_description(HRESULT error) {
+// The owner of the next fatal box; set only on the window's thread, just before it shows.
+HWND box_owner = nullptr;
+
+void show_owned_box(std::string_view message) { show_error_message_box_in(box_owner, message); }
+
+}  // namespace
+
+std::string describe_error(HRESULT error) {
   LPWSTR text = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -29,12 +36,15 @@ std::string system_description(HRESULT error) {
   return number;
 }
 
-}  // namespace
-
 void fail_to_start(std::string_view description) {
   fatal_error(std::string(kCannotStart) + std::string(description), show_error_message_box);
 }
 
-void fail_to_start(HRESULT error) { fail_to_start(system_description(error)); }
+void fail_to_start(HRESULT error) { fail_to_start(describe_error(error)); }
+
+void fail_to_start_in(HWND window, std::string_view description) {
+  box_owner = window;
+  fatal_error(std::string(kCannotStart) + std::string(description), show_owned_box);
+}
 
 }  // namespace tarvox::shell::windows

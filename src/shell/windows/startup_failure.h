@@ -5,20 +5,21 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 namespace tarvox::shell::windows {
 
+// Before the window exists: the box has no owner.
 [[noreturn]] void fail_to_start(std::string_view description);
+[[noreturn]] void fail_to_start(HRESULT error);
+
+// From the window's message loop, never from inside a WebView2 handler: the
+// box is owned by `window`, which its caller has hidden first.
+[[noreturn]] void fail_to_start_in(HWND window, std::string_view description);
 
 // The system's own description of `error`, or its number when the system has
 // none.
-[[noreturn]] void fail_to_start(HRESULT error);
-
-// For the results of WebView2's completion handlers, which have no caller to
-// return a failure to.
-inline void fail_on_error(HRESULT result) {
-  if (FAILED(result)) fail_to_start(result);
-}
+std::string describe_error(HRESULT error);
 
 }  // namespace tarvox::shell::windows

@@ -1,6 +1,5 @@
 #include "shell/windows/web_message_bridge.h"
 
-#include <memory>
 #include <utility>
 
 #include "platform/wtf8.h"
@@ -9,7 +8,6 @@
 #include "shell/windows/com_handler.h"
 #include "shell/windows/com_string.h"
 #include "shell/windows/invoke_script.h"
-#include "shell/windows/startup_failure.h"
 
 namespace tarvox::shell::windows {
 
@@ -17,7 +15,7 @@ WebMessageBridge::WebMessageBridge(app::AppState& state, const app::CommandTable
                                    HWND window)
     : state_(state), table_(table), window_(window), workers_(kBridgeWorkerThreads) {}
 
-HRESULT WebMessageBridge::attach(ICoreWebView2* webview, std::function<HRESULT()> then) {
+HRESULT WebMessageBridge::attach(ICoreWebView2* webview, std::function<void(HRESULT)> then) {
   webview_ = ComPtr<ICoreWebView2>::keep(webview);
   EventRegistrationToken token;
   HRESULT result = webview->add_WebMessageReceived(
@@ -37,8 +35,7 @@ HRESULT WebMessageBridge::attach(ICoreWebView2* webview, std::function<HRESULT()
       make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
           IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
           [then = std::move(then)](HRESULT added, LPCWSTR) {
-            fail_on_error(added);
-            fail_on_error(then());
+            then(added);
             return S_OK;
           })
           .get());
@@ -60,18 +57,26 @@ HRESULT WebMessageBridge::receive(ICoreWebView2WebMessageReceivedEventArgs* argu
 }
 
 // Synchronous replies take the same way, so every reply reaches the page in
-// the order it was made.
-void WebMessageBridge::post_reply(std::string reply) const {
-  auto owned = std::make_unique<std::string>(std::move(reply));
-  // A window already gone takes no message: the reply dies here.
-  if (::PostMessageW(window_, kReplyMessage, 0, reinterpret_cast<LPARAM>(owned.get()))) {
-    owned.release();
+// the order it was made. A window already gone takes no message: the reply
+// stays queued until the bridge goes.
+void WebMessageBridge::post_reply(std::string reply) {
+  {
+    const std::lock_guard<std::mutex> lock(replies_guard_);
+    replies_.push_back(std::move(reply));
   }
+  ::PostMessageW(window_, kReplyMessage, 0, 0);
 }
 
-void WebMessageBridge::deliver(LPARAM reply) {
-  const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(reply));
-  if (webview_) webview_->PostWebMessageAsString(platform::to_utf16(*text).c_str());
+void WebMessageBridge::deliver() {
+  std::deque<std::string> waiting;
+  {
+    const std::lock_guard<std::mutex> lock(replies_guard_);
+    waiting.swap(replies_);
+  }
+  if (!webview_) return;
+  for (const std::string& reply : waiting) {
+    webview_->PostWebMessageAsString(platform::to_utf16(reply).c_str());
+  }
 }
 
 }  // namespace tarvox::shell::windows

@@ -3,14 +3,18 @@
 // before the page's scripts, sends each request as a web message; its line
 // goes through the shared bridge protocol as a --stdio line does. Messages
 // from anywhere but the page are dropped unanswered. Replies, whichever thread
-// makes them, are posted to the window and sent to the page from its thread:
-// WebView2 is called on that thread only.
+// makes them, wait in the bridge's own queue; a message only wakes the
+// window's thread, which sends them to the page: WebView2 is called on that
+// thread only. The message carries nothing, so one posted by another process
+// finds the queue as it is and does nothing more.
 
 #include <windows.h>
 
 #include <WebView2.h>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "app/app_state.h"
@@ -22,7 +26,7 @@ namespace tarvox::shell::windows {
 
 class WebMessageBridge {
  public:
-  // The window message a reply arrives with; its LPARAM owns the reply text.
+  // The window message that says replies are waiting.
   static constexpr UINT kReplyMessage = WM_APP + 1;
 
   WebMessageBridge(app::AppState& state, const app::CommandTable& table, HWND window);
@@ -30,25 +34,29 @@ class WebMessageBridge {
   WebMessageBridge& operator=(const WebMessageBridge&) = delete;
 
   // Injects window.tarvox and listens to the page; `then` (loading the page)
-  // runs once the script is sure to be in every new document.
-  HRESULT attach(ICoreWebView2* webview, std::function<HRESULT()> then);
+  // gets the result of adding the script once it is sure to be in every new
+  // document.
+  HRESULT attach(ICoreWebView2* webview, std::function<void(HRESULT)> then);
   // The webview is going away: replies still to come are dropped.
   void detach() { webview_.reset(); }
 
-  // For kReplyMessage, on the window's thread.
-  void deliver(LPARAM reply);
+  // For kReplyMessage, on the window's thread: sends what waits, in order.
+  void deliver();
 
   // No asynchronous command is queued or running.
   bool idle() const { return workers_.idle(); }
 
  private:
   HRESULT receive(ICoreWebView2WebMessageReceivedEventArgs* arguments);
-  void post_reply(std::string reply) const;
+  void post_reply(std::string reply);
 
   app::AppState& state_;
   const app::CommandTable& table_;
   HWND window_;
   ComPtr<ICoreWebView2> webview_;
+  std::mutex replies_guard_;
+  std::deque<std::string> replies_;
+  // Last: its threads end before the queue they post to.
   WorkerPool workers_;
 };
 

@@ -9,12 +9,6 @@
 namespace tarvox::shell::windows {
 namespace {
 
-#ifdef NDEBUG
-constexpr BOOL kDevTools = FALSE;
-#else
-constexpr BOOL kDevTools = TRUE;
-#endif
-
 // The editing commands of the default menu, by their unlocalised names.
 constexpr std::array<std::string_view, 4> kEditingItems = {"cut", "copy", "paste", "selectAll"};
 
@@ -78,7 +72,7 @@ HRESULT apply_base(ICoreWebView2Settings* settings) {
       settings->put_IsScriptEnabled(TRUE),
       settings->put_IsWebMessageEnabled(TRUE),
       settings->put_AreHostObjectsAllowed(FALSE),
-      settings->put_AreDevToolsEnabled(kDevTools),
+      settings->put_AreDevToolsEnabled(kDeveloperTools ? TRUE : FALSE),
       settings->put_IsStatusBarEnabled(FALSE),
       settings->put_IsZoomControlEnabled(TRUE),
       settings->put_IsBuiltInErrorPageEnabled(FALSE),
@@ -103,6 +97,12 @@ HRESULT apply_later(const ComPtr<ICoreWebView2Settings>& settings) {
   }
   if (auto swipe = settings.as<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6)) {
     const HRESULT result = swipe->put_IsSwipeNavigationEnabled(FALSE);
+    if (FAILED(result)) return result;
+  }
+  // The page never leaves the program: no navigated address goes to the
+  // reputation service either.
+  if (auto reputation = settings.as<ICoreWebView2Settings8>(IID_ICoreWebView2Settings8)) {
+    const HRESULT result = reputation->put_IsReputationCheckingRequired(FALSE);
     if (FAILED(result)) return result;
   }
   return S_OK;

@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "shell/windows/startup_failure.h"
@@ -18,6 +19,10 @@ constexpr const wchar_t* kWindowClass = L"TarvoxConnectMain";
 // The application icon in the resource file (packaging/windows/tarvox-connect.rc.in).
 constexpr int kIconResource = 1;
 
+// Asked of the user when the page has not answered for a long while.
+constexpr const wchar_t* kHangQuestion =
+    L"页面长时间没有响应。\n\n选择“是”重新加载页面（尚未保存的输入会丢失）；选择“否”继续等待。";
+
 // What lives as long as the window: the webview and the bridge that talks to
 // it. Reached from the window procedure through the window's user data.
 struct MainWindow {
@@ -26,6 +31,8 @@ struct MainWindow {
 
   WebViewHost host;
   WebMessageBridge bridge;
+  // Windows asked whether the session may end (sign-out, shutdown).
+  bool session_ending = false;
 };
 
 MainWindow* main_window_of(HWND window) {
@@ -44,10 +51,44 @@ void follow_dpi(HWND window, LPARAM parameter) {
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The webview goes first, while its parent window still exists.
+void close_window(MainWindow& main, HWND window) {
+  main.bridge.detach();
+  main.host.close();
+  ::DestroyWindow(window);
+}
+
+// While the session ends the browser process may end before this one: that is
+// no failure to tell anyone about. Otherwise the window goes out of sight, its
+// webview closed, and the box it owns is all that shows.
+void end_in_failure(MainWindow& main, HWND window, const std::string& description) {
+  if (main.session_ending) {
+    close_window(main, window);
+    return;
+  }
+  main.bridge.detach();
+  main.host.close();
+  ::ShowWindow(window, SW_HIDE);
+  fail_to_start_in(window, description);
+}
+
+void ask_about_hang(MainWindow& main, HWND window) {
+  const int answer =
+      ::MessageBoxW(window, kHangQuestion, kProductName, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  main.host.answer_hang(answer == IDYES);
+}
+
+// What the webview's handlers left to the message loop.
+void attend(MainWindow& main, HWND window) {
+  const WebViewHost::Attention attention = main.host.take_attention();
+  if (attention.failure) end_in_failure(main, window, *attention.failure);
+  if (attention.hang && !main.session_ending) ask_about_hang(main, window);
+}
+
 LRESULT handle(MainWindow& main, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
-      main.host.fit(window, wparam == SIZE_MINIMIZED);
+      main.host.fit(wparam == SIZE_MINIMIZED);
       return 0;
     case WM_MOVE:
       main.host.window_moved();
@@ -65,13 +106,28 @@ LRESULT handle(MainWindow& main, HWND window, UINT message, WPARAM wparam, LPARA
       follow_dpi(window, lparam);
       return 0;
     case WebMessageBridge::kReplyMessage:
-      main.bridge.deliver(lparam);
+      main.bridge.deliver();
+      return 0;
+    case WebViewHost::kAttentionMessage:
+      attend(main, window);
+      return 0;
+    case WM_TIMER:
+      if (wparam == WebViewHost::kRetryTimer) main.host.retry();
+      return 0;
+    case WM_QUERYENDSESSION:
+      main.session_ending = true;
+      return TRUE;
+    case WM_ENDSESSION:
+      // Signing out or shutting down: nothing is left to save (an import
+      // runs on this thread, so none is half done), and nothing is shown.
+      if (wparam != FALSE) {
+        close_window(main, window);
+      } else {
+        main.session_ending = false;
+      }
       return 0;
     case WM_CLOSE:
-      // The webview goes first, while its parent window still exists.
-      main.bridge.detach();
-      main.host.close();
-      ::DestroyWindow(window);
+      close_window(main, window);
       return 0;
     case WM_DESTROY:
       ::PostQuitMessage(0);
@@ -128,7 +184,7 @@ void show_until_closed(app::AppState& state, const app::CommandTable& table,
   MainWindow main(state, table, window);
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&main));
   main.host.start(window, loader, background,
-                  [&main](ICoreWebView2* webview, std::function<HRESULT()> then) {
+                  [&main](ICoreWebView2* webview, std::function<void(HRESULT)> then) {
                     return main.bridge.attach(webview, std::move(then));
                   });
   ::ShowWindow(window, SW_SHOWNORMAL);

@@ -2,6 +2,8 @@
 // start-up checks, then the WebView2 window.
 
 #include <windows.h>
+// windows.h first: the header below builds on it.
+#include <shobjidl.h>
 
 #include <string_view>
 #include <utility>
@@ -22,6 +24,9 @@ constexpr std::string_view kNoWebViewRuntime =
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   namespace shell = tarvox::shell;
+  // The program's own identity, before any window: without it WebView2 stamps
+  // a generated one on the window, and taskbar pins and grouping go astray.
+  ::SetCurrentProcessExplicitAppUserModelID(L"com.tarvox.connect");
   const auto loader = shell::windows::load_webview_runtime();
   if (!loader) shell::fatal_error(kNoWebViewRuntime, shell::windows::show_error_message_box);
   shell::Core core(shell::windows::show_error_message_box);

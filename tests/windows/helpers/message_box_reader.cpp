@@ -1,5 +1,6 @@
 // Prints what the message box titled "Tarvox Connect" shows, as one line of
-// JSON: {"text": ..., "buttons": [...], "icon": true|false}; exits 1 when
+// JSON: {"text": ..., "buttons": [...], "icon": true|false, "owner": the
+// owner window's class or null, "owner_visible": true|false}; exits 1 when
 // there is no such box. The Linux tests of the window program's fatal path run
 // it under Wine beside that program (another process, the same Wine server):
 // Wine draws the box's text inside its X window, where the X side cannot read
@@ -58,6 +59,10 @@ int main() {
   shown["buttons"] = tarvox::json::Value::array();
   shown["icon"] = false;
   ::EnumChildWindows(box, describe, reinterpret_cast<LPARAM>(&shown));
+  const HWND owner = ::GetWindow(box, GW_OWNER);
+  shown["owner"] = nullptr;
+  if (owner != nullptr) shown["owner"] = tarvox::platform::to_wtf8(class_of(owner));
+  shown["owner_visible"] = owner != nullptr && ::IsWindowVisible(owner) != FALSE;
   const std::string line = tarvox::json::write_compact(shown).value_or("{}") + "\n";
   _setmode(_fileno(stdout), _O_BINARY);
   std::fwrite(line.data(), 1, line.size(), stdout);

@@ -1,6 +1,28 @@
 #include "com_object.h"
 
+#include <utility>
+
+#include "page_script.h"
+
 namespace tarvox::standin {
+namespace {
+
+// The interfaces a script may take away ("lacks <name>").
+bool refused(REFIID iid) {
+  static const std::pair<const char*, const IID*> kNamed[] = {
+      {"ICoreWebView2_22", &IID_ICoreWebView2_22},
+      {"ICoreWebView2Settings8", &IID_ICoreWebView2Settings8},
+      {"ICoreWebView2Environment10", &IID_ICoreWebView2Environment10},
+  };
+  for (const std::string& lacking : page_script().lacking) {
+    for (const auto& [name, named] : kNamed) {
+      if (lacking == name && IsEqualIID(iid, *named)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 HRESULT STDMETHODCALLTYPE not_implemented() { return E_NOTIMPL; }
 
@@ -9,7 +31,7 @@ HRESULT Object::query(REFIID iid, void** out) {
   *out = nullptr;
   bool known = IsEqualIID(iid, IID_IUnknown);
   for (const IID* mine : interfaces_) known = known || IsEqualIID(iid, *mine);
-  if (!known) return E_NOINTERFACE;
+  if (!known || refused(iid)) return E_NOINTERFACE;
   *out = give<void>();
   return S_OK;
 }

@@ -123,7 +123,36 @@ const ICoreWebView2ProcessFailedEventArgsVtbl kProcessFailedTable = [] {
   return table;
 }();
 
+const ICoreWebView2AcceleratorKeyPressedEventArgsVtbl kAcceleratorKeyTable = [] {
+  auto table = unimplemented_table<ICoreWebView2AcceleratorKeyPressedEventArgsVtbl>();
+  table.get_KeyEventKind = [](auto*, COREWEBVIEW2_KEY_EVENT_KIND* kind) -> HRESULT {
+    *kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    return S_OK;
+  };
+  table.get_VirtualKey = [](auto* face, UINT* key) -> HRESULT {
+    *key = self<AcceleratorKeyArgs>(face).key;
+    return S_OK;
+  };
+  table.get_KeyEventLParam = [](auto*, INT* lparam) -> HRESULT {
+    *lparam = 1;  // a repeat count of one, nothing else
+    return S_OK;
+  };
+  table.get_Handled = [](auto* face, BOOL* handled) -> HRESULT {
+    *handled = self<AcceleratorKeyArgs>(face).handled;
+    return S_OK;
+  };
+  table.put_Handled = [](auto* face, BOOL handled) -> HRESULT {
+    self<AcceleratorKeyArgs>(face).handled = handled;
+    return S_OK;
+  };
+  return table;
+}();
+
 }  // namespace
+
+AcceleratorKeyArgs::AcceleratorKeyArgs(UINT pressed)
+    : Object(&kAcceleratorKeyTable, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs}),
+      key(pressed) {}
 
 NavigationStartingArgs::NavigationStartingArgs(std::wstring address, UINT64 id)
     : Object(&kNavigationStartingTable, {&IID_ICoreWebView2NavigationStartingEventArgs}),

@@ -43,6 +43,12 @@ struct ProcessFailedArgs : Object {
   COREWEBVIEW2_PROCESS_FAILED_KIND kind;
 };
 
+struct AcceleratorKeyArgs : Object {
+  explicit AcceleratorKeyArgs(UINT key);
+  UINT key;
+  BOOL handled = FALSE;
+};
+
 // The JSON text of a string value: what get_WebMessageAsJson gives for a
 // message posted as a string.
 std::wstring json_string(const std::wstring& text);

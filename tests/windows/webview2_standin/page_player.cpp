@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ui_thread.h"
 #include "webview.h"
@@ -14,6 +15,8 @@ struct Player {
   WebView* webview = nullptr;
   std::size_t next = 0;
   std::optional<Json> awaited;          // the id of the reply the script waits for
+  bool awaiting_reload = false;
+  unsigned reloads = 0;                 // not yet awaited
   std::map<std::string, Json> replies;  // by the JSON text of their id
   std::string page_root;                // "https://host/" of the page's first load
 };
@@ -102,6 +105,67 @@ void measure() {
           {"visible", ::IsWindowVisible(window) != FALSE}});
 }
 
+// Moves the host's clock forward: the variable the host adds to its tick
+// count, set in this process (the host's).
+void advance_clock(const std::string& milliseconds) {
+  wchar_t now[32] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"TARVOX_TEST_CLOCK_OFFSET_MS", now, 32);
+  const unsigned long long offset =
+      (length > 0 && length < 32 ? std::wcstoull(now, nullptr, 10) : 0) + std::stoull(milliseconds);
+  ::SetEnvironmentVariableW(L"TARVOX_TEST_CLOCK_OFFSET_MS", std::to_wstring(offset).c_str());
+  record({{"event", "clock"}, {"offset", offset}});
+}
+
+// What Windows sends when the user signs out or shuts down (SendMessage, as
+// the system does), and what the window answered.
+void end_session(HWND window, const std::string& stage) {
+  if (stage == "query") {
+    const LRESULT answer = ::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    record(
+        {{"event", "end-session"}, {"stage", stage}, {"answer", static_cast<long long>(answer)}});
+    return;
+  }
+  record({{"event", "end-session"}, {"stage", stage}});
+  ::SendMessageW(window, WM_ENDSESSION, stage == "end" ? TRUE : FALSE, ENDSESSION_LOGOFF);
+}
+
+void press_key(WebView& webview, const Step& step) {
+  const UINT key = static_cast<UINT>(std::stoul(step.argument, nullptr, 0));
+  const bool control = step.rest.find("ctrl") != std::string::npos;
+  const bool shift = step.rest.find("shift") != std::string::npos;
+  webview.accelerator_key(key, control, shift);
+}
+
+// Until the window's own modal box has come and gone: the window is disabled
+// while the box shows.
+void await_answer(bool box_seen) {
+  const bool enabled = ::IsWindowEnabled(player.webview->parent()) != FALSE;
+  if (box_seen && enabled) {
+    record({{"event", "answered"}});
+    resume_later();
+    return;
+  }
+  later([seen = box_seen || !enabled] { await_answer(seen); }, 50);
+}
+
+bool play_host_step(WebView& webview, const Step& step) {
+  if (step.verb == "clock") {
+    advance_clock(step.argument);
+  } else if (step.verb == "key") {
+    press_key(webview, step);
+  } else if (step.verb == "post-message") {
+    const UINT message = static_cast<UINT>(std::stoul(step.argument, nullptr, 0));
+    const LPARAM lparam = static_cast<LPARAM>(std::stoull(step.rest, nullptr, 0));
+    record({{"event", "posted"}, {"message", message}});
+    ::PostMessageW(webview.parent(), message, 0, lparam);
+  } else if (step.verb == "end-session") {
+    end_session(webview.parent(), step.argument);
+  } else {
+    record({{"event", "error"}, {"what", "unknown step " + step.verb}});
+  }
+  return true;
+}
+
 // Plays one step; false when the step waits and something else resumes.
 bool play(const Step& written) {
   WebView& webview = *player.webview;
@@ -115,6 +179,23 @@ bool play(const Step& written) {
   if (step.verb == "message" || step.verb == "message-json") {
     webview.web_message(wide(step.argument), wide(step.rest), step.verb == "message");
     return true;
+  }
+  if (step.verb == "worker-request") {
+    webview.request(wide(step.argument), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, resume_later,
+                    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER);
+    return false;
+  }
+  if (step.verb == "await-answer") {
+    await_answer(false);
+    return false;
+  }
+  if (step.verb == "await-reload") {
+    if (player.reloads > 0) {
+      --player.reloads;
+      return true;
+    }
+    player.awaiting_reload = true;
+    return false;
   }
   if (step.verb == "await") {
     const Json id = Json::parse(step.argument, nullptr, false);
@@ -151,8 +232,7 @@ bool play(const Step& written) {
     ::PostMessageW(webview.parent(), WM_CLOSE, 0, 0);
     return true;
   }
-  record({{"event", "error"}, {"what", "unknown step " + step.verb}});
-  return true;
+  return play_host_step(webview, step);
 }
 
 void play_next() {
@@ -176,6 +256,14 @@ void play_page_script(WebView& webview) {
   player.page_root = source.substr(0, slash == std::string::npos ? slash : slash + 1);
   webview.add_ref();  // for the rest of the process: the script may outlive the host's references
   record({{"event", "page-loaded"}});
+  resume_later();
+}
+
+void reload_requested() {
+  if (!std::exchange(player.awaiting_reload, false)) {
+    ++player.reloads;
+    return;
+  }
   resume_later();
 }
 

@@ -13,5 +13,7 @@ void play_page_script(WebView& webview);
 // The host posted a web message to the page: a reply of the bridge when it is
 // an object with an id.
 void reply_posted(const Json& reply);
+// The host called Reload: a script waiting for that goes on.
+void reload_requested();
 
 }  // namespace tarvox::standin

@@ -15,9 +15,17 @@ std::wstring variable(const wchar_t* name) {
   return size == 0 || size >= 4096 ? std::wstring() : std::wstring(value, size);
 }
 
+HRESULT hresult(const std::string& text) {
+  return static_cast<HRESULT>(std::stoul(text, nullptr, 0));
+}
+
 Failure failure_of(const Step& step) {
-  const HRESULT error = static_cast<HRESULT>(std::stoul(step.argument, nullptr, 0));
-  return {error, step.rest == "async"};
+  const std::size_t space = step.rest.find(' ');
+  const std::string mode = step.rest.substr(0, space);
+  const unsigned times = space == std::string::npos
+                             ? 0
+                             : static_cast<unsigned>(std::stoul(step.rest.substr(space + 1)));
+  return {hresult(step.argument), mode == "async", times};
 }
 
 PageScript parse(std::istream& in) {
@@ -40,6 +48,12 @@ PageScript parse(std::istream& in) {
       script.environment = failure_of(step);
     } else if (step.verb == "fail-controller") {
       script.controller = failure_of(step);
+    } else if (step.verb == "close-during") {
+      script.close_during = step.argument;
+    } else if (step.verb == "lacks") {
+      script.lacking.push_back(step.argument);
+    } else if (step.verb == "fail-response") {
+      script.response_failure.emplace(std::stoi(step.argument), hresult(step.rest));
     } else {
       script.steps.push_back(step);
     }
@@ -47,7 +61,7 @@ PageScript parse(std::istream& in) {
   return script;
 }
 
-PageScript read_script() {
+std::string read_script() {
   const std::wstring path = variable(L"TARVOX_WEBVIEW2_STANDIN_SCRIPT");
   if (path.empty()) return {};
   std::FILE* file = ::_wfopen(path.c_str(), L"rb");
@@ -61,15 +75,21 @@ PageScript read_script() {
     text.append(buffer, read);
   }
   std::fclose(file);
-  std::istringstream in(text);
-  return parse(in);
+  return text;
 }
 
 PageScript current;
+std::string current_text;
 
 }  // namespace
 
-void load_page_script() { current = read_script(); }
+void load_page_script() {
+  std::string text = read_script();
+  if (text == current_text && !text.empty()) return;
+  current_text = std::move(text);
+  std::istringstream in(current_text);
+  current = parse(in);
+}
 
 const PageScript& page_script() { return current; }
 

@@ -48,6 +48,18 @@ void adopt_ui_thread() {
 
 bool on_ui_thread() { return ::GetCurrentThreadId() == ui_thread_id; }
 
+void close_host_windows() {
+  ::EnumThreadWindows(
+      ui_thread_id,
+      [](HWND window, LPARAM) -> BOOL {
+        if ((::GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+          ::PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        return TRUE;
+      },
+      0);
+}
+
 void later(std::function<void()> task, unsigned delay_ms) {
   auto* owned = new std::function<void()>(std::move(task));
   if (delay_ms == 0) {

@@ -1,5 +1,7 @@
 #include "webview.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "event_args.h"
@@ -144,6 +146,7 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
     TARVOX_STANDIN_WEBVIEW_OPEN(face, "Reload");
     WebView& webview = self<WebView>(face);
     record({{"event", "reload"}});
+    reload_requested();
     webview.add_ref();
     later([&webview] {
       webview.load(webview.source);
@@ -159,6 +162,10 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
     webview.scripts.push_back(wide_or_empty(script));
     const std::wstring id = std::to_wstring(webview.scripts.size());
     record({{"event", "script-added"}, {"id", utf8(id)}, {"script", utf8(webview.scripts.back())}});
+    if (page_script().close_during == "script") {
+      record({{"event", "closing"}});
+      close_host_windows();
+    }
     if (handler != nullptr) {
       handler->lpVtbl->AddRef(handler);
       later([handler, id] {
@@ -201,8 +208,7 @@ const ICoreWebView2_22Vtbl kWebViewTable = [] {
       [](auto* face, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
          COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) -> HRESULT {
     TARVOX_STANDIN_WEBVIEW_OPEN(face, "AddWebResourceRequestedFilterWithRequestSourceKinds");
-    record({{"event", "filter-source-kinds"}, {"kinds", static_cast<int>(kinds)}});
-    self<WebView>(face).add_filter(uri, context);
+    self<WebView>(face).add_filter(uri, context, kinds);
     return S_OK;
   };
   table.get_Environment = [](auto* face, ICoreWebView2Environment** environment) -> HRESULT {
@@ -275,11 +281,13 @@ HRESULT WebView::unsubscribe(const char* event, EventRegistrationToken token) {
   return S_OK;
 }
 
-void WebView::add_filter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  filters.emplace_back(wide_or_empty(uri), context);
+void WebView::add_filter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
+  filters.push_back({wide_or_empty(uri), context, kinds});
   record({{"event", "filter"},
-          {"uri", utf8(filters.back().first)},
-          {"context", static_cast<int>(context)}});
+          {"uri", utf8(filters.back().uri)},
+          {"context", static_cast<int>(context)},
+          {"source_kinds", static_cast<unsigned>(kinds)}});
 }
 
 void WebView::post_reply(const std::wstring& text, bool is_json) {
@@ -307,12 +315,15 @@ void WebView::load(const std::wstring& uri) {
 }
 
 void WebView::request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                      std::function<void()> then) {
+                      std::function<void()> then,
+                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source) {
   bool filtered = false;
-  for (const auto& [pattern, filter_context] : filters) {
+  for (const Filter& filter : filters) {
     const bool context_matches =
-        filter_context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter_context == context;
-    filtered = filtered || (context_matches && matches(pattern.c_str(), uri.c_str()));
+        filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context;
+    const bool source_matches = (filter.kinds & source) != 0;
+    filtered = filtered ||
+               (context_matches && source_matches && matches(filter.uri.c_str(), uri.c_str()));
   }
   auto* args = new ResourceRequest(uri, context, [then = std::move(then)](Json outcome) {
     outcome["event"] = "response";
@@ -374,6 +385,35 @@ void WebView::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   args->add_ref();
   raise<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
       "ProcessFailed", *args);
+  args->release();
+}
+
+void WebView::accelerator_key(UINT key, bool control, bool shift) {
+  // The thread's key state as the keyboard would leave it: the host reads
+  // Ctrl and Shift with GetKeyState.
+  BYTE before[256] = {};
+  ::GetKeyboardState(before);
+  BYTE held[256];
+  std::copy(std::begin(before), std::end(before), std::begin(held));
+  held[VK_CONTROL] = control ? 0x80 : 0;
+  held[VK_SHIFT] = shift ? 0x80 : 0;
+  ::SetKeyboardState(held);
+  auto* args = new AcceleratorKeyArgs(key);
+  args->add_ref();
+  const auto found = handlers_.find("AcceleratorKeyPressed");
+  if (!closed && found != handlers_.end()) {
+    const std::map<INT64, void*> handlers = found->second;
+    for (const auto& [token, handler] : handlers) {
+      auto* typed = static_cast<ICoreWebView2AcceleratorKeyPressedEventHandler*>(handler);
+      typed->lpVtbl->Invoke(typed, controller,
+                            args->as<ICoreWebView2AcceleratorKeyPressedEventArgs>());
+    }
+  }
+  ::SetKeyboardState(before);
+  // Handled, the browser leaves the key alone; otherwise its own action (off
+  // with the browser's keys) or the page gets it.
+  record({{"event", "key"}, {"key", key}, {"control", control}, {"shift", shift},
+          {"handled", args->handled != FALSE}});
   args->release();
 }
 
@@ -516,6 +556,7 @@ Controller::Controller(Object& environment, HWND parent)
                                  &IID_ICoreWebView2Controller3, &IID_ICoreWebView2Controller4}),
       webview(new WebView(environment, parent)) {
   webview->add_ref();
+  webview->controller = as<ICoreWebView2Controller>();
 }
 
 }  // namespace

@@ -25,11 +25,15 @@ class WebView : public Object {
   // What the page does, each step as WebView2 would raise it.
   void load(const std::wstring& uri);
   void request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-               std::function<void()> then);
+               std::function<void()> then,
+               COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source =
+                   COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
   bool navigation_starting(const std::wstring& uri, const char* event);
   void new_window(const std::wstring& uri);
   void web_message(const std::wstring& source, const std::wstring& text, bool is_string);
   void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // The controller's AcceleratorKeyPressed, with Ctrl and Shift held as given.
+  void accelerator_key(UINT key, bool control, bool shift);
 
   HRESULT subscribe(const char* event, void* handler, EventRegistrationToken* token);
   HRESULT unsubscribe(const char* event, EventRegistrationToken token);
@@ -38,12 +42,23 @@ class WebView : public Object {
   void raise(const char* event, Object& args);
 
   void post_reply(const std::wstring& text, bool is_json);
-  void add_filter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+  // Without source kinds, the old filter: the page's own documents only.
+  void add_filter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds =
+                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
+
+  struct Filter {
+    std::wstring uri;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds;
+  };
 
   Object& environment;
+  // The controller's face, the sender of its events; set by the controller.
+  ICoreWebView2Controller* controller = nullptr;
   Settings* settings;
   std::wstring source;
-  std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
+  std::vector<Filter> filters;
   std::vector<std::wstring> scripts;
   // Set by the controller's Close: from then on every method fails and no
   // handler runs, as in WebView2.

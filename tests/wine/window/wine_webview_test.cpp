@@ -32,7 +32,7 @@
 #include "support/process.h"
 #include "support/temp_home.h"
 #include "support/webview_standin.h"
-#include "wine/window/wine_display_test.h"
+#include "wine/window/wine_webview_fixture.h"
 
 namespace tarvox {
 namespace {
@@ -40,88 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::StandInProgram;
 using ::testing::StartsWith;
-
-constexpr const char* kCannotStart = "无法启动 Tarvox Connect：";
-constexpr const char* kNoRuntime =
-    "此电脑缺少 Microsoft Edge WebView2 Runtime，暂时无法打开窗口。\n\n"
-    "请按压缩包内《使用说明》的链接安装 WebView2，然后重新打开 Tarvox Connect。"
-    "连接器本身无需安装。";
-
-std::string hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
-
-// The value of a response's header, or "" when it has none.
-std::string header(const json::Value& response, const std::string& name) {
-  for (const json::Value& pair : response.value("headers", json::Value::array())) {
-    if (pair[0] == name) return pair[1].get<std::string>();
-  }
-  return "";
-}
-
-// Room for the window at 144 DPI: 1110 x 1200 pixels inside its frame.
-class WineWebViewTest : public testing::WineDisplayTest {
- protected:
-  WineWebViewTest() : WineDisplayTest(1920, 1440) {}
-
-  testing::Command command(const StandInProgram& program,
-                           const testing::WindowsVariables& more = {}) const {
-    testing::WindowsVariables variables = program.variables();
-    variables.insert(variables.end(), more.begin(), more.end());
-    return wine(program.program(), {}, variables);
-  }
-
-  // Runs the program until it ends by itself; its exit status, or -1 after a
-  // minute and a half (then it is killed).
-  int run(const StandInProgram& program, const testing::WindowsVariables& more = {}) const {
-    const testing::Command started = command(program, more);
-    testing::ChildProcess child(
-        started.argv.front(), {started.argv.begin() + 1, started.argv.end()}, started.environment);
-    const std::optional<int> status = child.wait_for(90s);
-    if (!status) {
-      ADD_FAILURE() << "the program did not end; its log:\n" << program.log_text();
-      child.kill(SIGKILL);
-      return -1;
-    }
-    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-  }
-
-  // Runs Wine's reg.exe in the test's session, not through cmd.exe, which
-  // would split a key name with a space.
-  void reg(const std::vector<std::string>& arguments) const {
-    const testing::Command session = wine("reg.exe", {});
-    std::vector<std::string> argv = {session.argv.front(), "reg.exe"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const testing::ProcessOutput done = testing::run_process(argv, session.environment, "");
-    ASSERT_EQ(done.exit_code, 0) << done.err;
-  }
-
-  std::string system_message(const std::string& hresult) const {
-    const testing::Command command = wine(windows().program("tests/system_message.exe"), {hresult});
-    const testing::ProcessOutput read = testing::run_process(command.argv, command.environment, "");
-    EXPECT_EQ(read.exit_code, 0) << read.err;
-    std::string text = json::parse(read.out).value_or("").get<std::string>();
-    // The shell's description is the system's, without its line end.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-  }
-
-  // The fatal box of a program that ends in it: its text, then OK, then the status.
-  FatalEnd fatal_box(const StandInProgram& program, const testing::WindowsVariables& more) const {
-    const testing::Command started = command(program, more);
-    testing::ChildProcess child(
-        started.argv.front(), {started.argv.begin() + 1, started.argv.end()}, started.environment);
-    const FatalEnd end = fatal_end(child);
-    if (end.status == -1) ADD_FAILURE() << "the stand-in's log:\n" << program.log_text();
-    return end;
-  }
-};
 
 TEST_F(WineWebViewTest, ServesEveryEmbeddedAssetUnderThePolicyAndNothingElse) {
   const std::string page_dir = windows().file("page");
@@ -228,7 +146,8 @@ TEST_F(WineWebViewTest, SetsUpTheWebViewBeforeThePageLoads) {
   for (const char* on : {"IsScriptEnabled", "IsWebMessageEnabled"}) EXPECT_TRUE(setting(on)) << on;
   for (const char* off : {"AreHostObjectsAllowed", "AreDevToolsEnabled", "IsStatusBarEnabled",
                           "AreBrowserAcceleratorKeysEnabled", "IsPasswordAutosaveEnabled",
-                          "IsGeneralAutofillEnabled", "IsSwipeNavigationEnabled"}) {
+                          "IsGeneralAutofillEnabled", "IsSwipeNavigationEnabled",
+                          "IsReputationCheckingRequired"}) {
     EXPECT_FALSE(setting(off)) << off;
   }
 
@@ -265,22 +184,6 @@ TEST_F(WineWebViewTest, SetsUpTheWebViewBeforeThePageLoads) {
               StartsWith(testing::wine_path(local.path()) + "\\com.tarvox.connect\\"));
   const json::Value closed = program.events("controller-closed").at(0);
   EXPECT_EQ(closed["parent_alive"], true) << "the controller closes before the window goes";
-}
-
-TEST_F(WineWebViewTest, ARendererThatEndsOrHangsIsReloaded) {
-  std::vector<std::string> steps = {"process-failed 1", "sleep 500", "process-failed 2",
-                                    "sleep 500"};
-  testing::add_invoke(steps, 1, "restore_points", "{}");
-  steps.push_back("close");
-  StandInProgram program(windows());
-  program.script(steps);
-  EXPECT_EQ(run(program), 0);
-  EXPECT_EQ(program.events("reload").size() + program.events("navigate").size(), 3u)
-      << program.log_text();
-  const std::vector<json::Value> loads = program.events("NavigationStarting");
-  ASSERT_EQ(loads.size(), 3u);
-  for (const json::Value& load : loads) EXPECT_EQ(load["cancelled"], false);
-  EXPECT_EQ(program.events("reply").size(), 1u);
 }
 
 struct DpiCase {
@@ -355,23 +258,28 @@ struct FailureCase {
   // The system's description of this HRESULT follows "无法启动 Tarvox Connect：".
   const char* hresult;
   const char* text;  // otherwise the exact text
+  // The box of a failure of the window itself is owned by the window, hidden
+  // before the box shows; one before the window exists has no owner.
+  bool window_made = true;
 };
 
 TEST_F(WineWebViewTest, EveryFailureToStartIsTheMessageBoxThenStatusOne) {
   const std::vector<FailureCase> cases = {
-      {"no runtime: the SDK's loader under Wine", {}, true, {}, nullptr, kNoRuntime},
+      {"no runtime: the SDK's loader under Wine", {}, true, {}, nullptr, kNoRuntime, false},
       {"the loader's query fails",
        {"fail-version 0x80070002 sync"},
        false,
        {},
        nullptr,
-       kNoRuntime},
+       kNoRuntime,
+       false},
       {"relative LOCALAPPDATA",
        {},
        false,
        {{"LOCALAPPDATA", "relative\\local"}},
        nullptr,
-       "LOCALAPPDATA 必须是绝对路径。"},
+       "LOCALAPPDATA 必须是绝对路径。",
+       false},
       {"environment refused at once",
        {"fail-environment 0x80070005 sync"},
        false,
@@ -409,6 +317,13 @@ TEST_F(WineWebViewTest, EveryFailureToStartIsTheMessageBoxThenStatusOne) {
         test.hresult != nullptr ? kCannotStart + system_message(test.hresult) : test.text;
     EXPECT_EQ(fatal.shown.value("text", ""), expected);
     EXPECT_EQ(fatal.status, 1);
+    if (test.window_made) {
+      EXPECT_EQ(fatal.shown.value("owner", ""), "TarvoxConnectMain");
+      EXPECT_EQ(fatal.shown.value("owner_visible", true), false)
+          << "the window still showed with the box";
+    } else {
+      EXPECT_EQ(fatal.shown.value("owner", json::Value("absent")), nullptr);
+    }
     EXPECT_EQ(display->top_levels().size(), 0u) << "a window stayed";
     // Nothing written: no file of the program, none in its data folder.
     EXPECT_FALSE(std::filesystem::exists(app_dir()));
@@ -422,10 +337,11 @@ TEST_F(WineWebViewTest, ABrowserProcessThatEndsEndsTheProgram) {
   StandInProgram program(windows());
   program.script({"process-failed 0"});
   const FatalEnd fatal = fatal_box(program, {});
-  const std::string text = fatal.shown.value("text", "");
-  EXPECT_THAT(text, StartsWith(kCannotStart));
-  EXPECT_GT(text.size(), std::string(kCannotStart).size()) << "no description";
+  EXPECT_EQ(fatal.shown.value("text", ""),
+            std::string(kCannotStart) + "WebView2 的浏览器进程意外结束。");
   EXPECT_EQ(fatal.status, 1);
+  EXPECT_EQ(fatal.shown.value("owner", ""), "TarvoxConnectMain");
+  EXPECT_EQ(fatal.shown.value("owner_visible", true), false);
 }
 
 }  // namespace
