@@ -47,6 +47,17 @@ struct CreatedFile {
   std::unique_ptr<OpenFile> file;  // set only when Created
 };
 
+// How a guarded replacement (Platform::swap_file) went. Apart from Swapped,
+// nothing has changed, except that Failed also stands for a swap that was
+// carried out but could not be made durable (then `from` is gone).
+enum class SwapOutcome {
+  Swapped,
+  Occupied,     // `to` exists, where none was expected
+  Missing,      // `to` is gone, where a file was expected
+  Unsupported,  // the file system cannot do it; replace_file still can
+  Failed,
+};
+
 using MonotonicTime = std::chrono::steady_clock::time_point;
 
 // A program started by the core; killed and reaped on destruction if it still runs.
@@ -114,6 +125,14 @@ class Platform {
   // file the user made read-only. Durable: the name change survives a power cut.
   virtual bool replace_file(const std::string& from, const std::string& to) = 0;
   virtual bool remove_file(const std::string& path) = 0;  // durably, like a rename
+  // Moves `from` onto `to` like replace_file, but only onto what the caller
+  // expects there, so that another program's file is never silently lost.
+  // With `displaced`: `to` must exist, and the file it named at that very
+  // moment is kept under `displaced` (a free name in the same directory), for
+  // the caller to compare and then remove or put back. Without: `to` must not
+  // exist. Durable like replace_file; a read-only `to` fails the same way.
+  virtual SwapOutcome swap_file(const std::string& from, const std::string& to,
+                                const std::optional<std::string>& displaced) = 0;
 
   // --- directories and programs
   // The names of a directory's entries in the order the system lists them;
@@ -169,6 +188,8 @@ class SystemPlatform : public Platform {
   std::unique_ptr<OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
   bool remove_file(const std::string& path) override;
+  SwapOutcome swap_file(const std::string& from, const std::string& to,
+                        const std::optional<std::string>& displaced) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& path) override;
   std::vector<std::string> program_search_dirs(const std::string& home) override;
   std::optional<std::string> find_program(const std::string& directory,

@@ -13,8 +13,9 @@ constexpr const char* kVerifyFailed = "恢复后的配置核对失败，请关�
 constexpr const char* kRecordNotRemoved = "原配置已写回，但恢复记录未清理，请刷新后重试。";
 constexpr const char* kRecordChanged = "恢复记录发生变化，请刷新状态。";
 
-// Each file is read right before it is put back, so a write by another
-// program since the preview stops the restore instead of being overwritten.
+// Each file is read right before it is put back, and compared again as it is
+// replaced, so a write by another program since the preview stops the restore
+// instead of being overwritten.
 Status put_back(platform::Platform& os, const Entry& entry,
                 const std::optional<std::string>& previewed) {
   auto current = read_config(os, entry.path);
@@ -22,7 +23,7 @@ Status put_back(platform::Platform& os, const Entry& entry,
   if (*current != previewed) return fail(kWrittenMeanwhile);
   if (*current == entry.before) return {};
   if (!entry.before) return os.remove_file(entry.path) ? Status{} : fail(kCreatedNotRemoved);
-  return write_config(os, entry.path, *entry.before);
+  return write_config(os, entry.path, *entry.before, Expected{previewed, kWrittenMeanwhile});
 }
 
 Status undo_pass(platform::Platform& os, const RestorePreview& preview) {

@@ -4,7 +4,6 @@
 // full flush.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,12 +20,24 @@ using ReadResult = Result<std::optional<std::string>>;
 Status refuse_link(platform::Platform& os, const std::string& path);
 Status ensure_dir(platform::Platform& os, const std::string& directory);
 ReadResult read_config(platform::Platform& os, const std::string& path);
-// Asked after the temporary file is flushed and right before it replaces the
-// target, so a caller can catch another program's write as late as possible.
-using ReplaceCheck = std::function<Status()>;
 
+// For the program's own files, which no other program writes.
+Status write_config(platform::Platform& os, const std::string& path, const std::string& text);
+
+// What a write of a client file expects to replace: the text read at the
+// caller's last check (none: no file), and the message that stops the write
+// when another program has changed the file since.
+struct Expected {
+  std::optional<std::string> text;
+  std::string changed_message;
+};
+
+// For a client file, which the client itself may write at any moment: the file
+// is compared once more right before it is replaced, and the file that the
+// replace took away is compared again. When that was not the expected text,
+// it is put back and the write fails with the message.
 Status write_config(platform::Platform& os, const std::string& path, const std::string& text,
-                    const ReplaceCheck& before_replace = {});
+                    const Expected& expected);
 
 // Whether the path's metadata can be read (following links).
 bool path_exists(platform::Platform& os, const std::string& path);

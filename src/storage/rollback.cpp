@@ -19,21 +19,28 @@ enum class FileState {
   Foreign,   // anything else: another program wrote or deleted it
 };
 
-Result<FileState> file_state(platform::Platform& os, const std::string& path, const Entry& entry) {
+struct Observed {
+  FileState state;
+  std::optional<std::string> text;  // none: no file
+};
+
+Result<Observed> observe(platform::Platform& os, const std::string& path, const Entry& entry) {
   auto current = read_config(os, path);
   if (!current) return fail(std::move(current.error()));
-  if (*current == entry.before) return FileState::Previous;
-  if (*current && sha256_hex(**current) == entry.after_hash) return FileState::Written;
-  return FileState::Foreign;
+  if (*current == entry.before) return Observed{FileState::Previous, std::move(*current)};
+  if (*current && sha256_hex(**current) == entry.after_hash) {
+    return Observed{FileState::Written, std::move(*current)};
+  }
+  return Observed{FileState::Foreign, std::move(*current)};
 }
 
 // Nothing is changed unless every file can be put back.
 Status check_all_restorable(platform::Platform& os, const ConfigLocations& locations,
                             const Backup& record) {
   for (const Entry& entry : record.entries) {
-    auto state = file_state(os, path_of(locations, entry.kind), entry);
-    if (!state) return fail(std::move(state.error()));
-    if (*state == FileState::Foreign) return fail(kChangedElsewhere);
+    auto observed = observe(os, path_of(locations, entry.kind), entry);
+    if (!observed) return fail(std::move(observed.error()));
+    if (observed->state == FileState::Foreign) return fail(kChangedElsewhere);
   }
   return {};
 }
@@ -46,14 +53,16 @@ Status remove(platform::Platform& os, const std::string& path) {
 }
 
 // The state is read again right before each file is put back, because another
-// program may have written since the safety pass.
+// program may have written since the safety pass; the write replaces only
+// exactly the text that this reading found.
 Status restore_entry(platform::Platform& os, const ConfigLocations& locations, const Entry& entry) {
   const std::string path = path_of(locations, entry.kind);
-  auto state = file_state(os, path, entry);
-  if (!state) return fail(std::move(state.error()));
-  if (*state == FileState::Previous) return {};
-  if (*state == FileState::Foreign) return fail(kChangedElsewhere);
-  return entry.before ? write_config(os, path, *entry.before) : remove(os, path);
+  auto observed = observe(os, path, entry);
+  if (!observed) return fail(std::move(observed.error()));
+  if (observed->state == FileState::Previous) return {};
+  if (observed->state == FileState::Foreign) return fail(kChangedElsewhere);
+  if (!entry.before) return remove(os, path);
+  return write_config(os, path, *entry.before, Expected{std::move(observed->text), kChangedElsewhere});
 }
 
 }  // namespace

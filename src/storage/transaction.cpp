@@ -102,17 +102,17 @@ Result<RecordTexts> serialize_records(const Backup& fresh, MergedRecord merged) 
 }
 
 // Each file is compared and written immediately one after the other, and
-// compared once more right before its rename, so a change by another program
-// is caught as late as possible: the window left is the rename itself.
+// write_config compares it again right before and right after its replace, so
+// a change by another program is caught, and kept, whenever it comes.
 Status write_files(platform::Platform& os, const ConfigLocations& locations,
                    const std::vector<FileChange>& changes) {
   for (const FileChange& change : changes) {
     const std::string path = path_of(locations, change.kind);
-    const auto unchanged = [&] {
-      return still_as_planned(os, path, change.before, kChangedDuringWrite);
-    };
-    if (auto same = unchanged(); !same) return same;
-    if (auto written = write_config(os, path, change.after, unchanged); !written) return written;
+    if (auto same = still_as_planned(os, path, change.before, kChangedDuringWrite); !same) {
+      return same;
+    }
+    const Expected planned{change.before, kChangedDuringWrite};
+    if (auto written = write_config(os, path, change.after, planned); !written) return written;
   }
   return {};
 }

@@ -20,7 +20,7 @@ constexpr const char* kKey = "sk-test-crash-proof-5c0e";
 
 const std::vector<Op> kWriteSteps = {Op::CreateDirectories, Op::OpenOrCreate, Op::TryLock,
                                      Op::CreateExclusive,   Op::WriteAll,     Op::Flush,
-                                     Op::ReplaceFile,       Op::RemoveFile};
+                                     Op::ReplaceFile,       Op::SwapFile,     Op::RemoveFile};
 
 Snapshot client_files(const TempHome& home, const ConfigLocations& locations) {
   Snapshot files;

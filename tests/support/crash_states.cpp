@@ -16,6 +16,9 @@
 //   latest kept change wins: a file system never lets an older name change
 //   overwrite a newer one. A rename carries its file with it even when the
 //   file's creation under the old name is lost.
+// - A swap (the replace that keeps the replaced file under a third name) is
+//   one name change: the target's file moves to the third name and the new
+//   file to the target together, or neither does.
 // - What lies in a directory whose own name is lost is lost with it.
 //
 // A crash point is the moment after the first k recorded operations, for
@@ -53,11 +56,13 @@ std::string canonical(std::string path) {
 
 bool is_name_change(const DiskOp& op) {
   return op.kind == DiskOp::Kind::MakeDirectory || op.kind == DiskOp::Kind::CreateFile ||
-         op.kind == DiskOp::Kind::Rename || op.kind == DiskOp::Kind::Unlink;
+         op.kind == DiskOp::Kind::Rename || op.kind == DiskOp::Kind::Swap ||
+         op.kind == DiskOp::Kind::Unlink;
 }
 
 std::string directory_of(const DiskOp& op) {
-  return *platform::parent(op.kind == DiskOp::Kind::Rename ? op.target : op.path);
+  const bool moves = op.kind == DiskOp::Kind::Rename || op.kind == DiskOp::Kind::Swap;
+  return *platform::parent(moves ? op.target : op.path);
 }
 
 // The data of one file at a crash point: what a flush made durable, and what
@@ -160,6 +165,7 @@ class CrashPoint {
           names[op.target] = op.file;
           names.erase(op.path);
           break;
+        case DiskOp::Kind::Swap: swap(names, op); break;
         default: names.erase(op.path);
       }
     }
@@ -175,6 +181,16 @@ class CrashPoint {
       }
     }
     return state;
+  }
+
+  // Whatever the target holds at this point, which earlier lost or kept name
+  // changes decide, is what the swap keeps under the third name.
+  static void swap(std::map<std::string, Binding>& names, const DiskOp& op) {
+    if (const auto replaced = names.find(op.target); replaced != names.end()) {
+      names[op.displaced] = replaced->second;
+    }
+    names[op.target] = op.file;
+    names.erase(op.path);
   }
 
   // Every directory between the root and the path must still have its name.
@@ -225,6 +241,7 @@ CrashStates crash_states(const std::string& root, const DiskState& before,
   for (DiskOp& op : ops) {
     op.path = canonical(op.path);
     op.target = canonical(op.target);
+    op.displaced = canonical(op.displaced);
   }
   const std::string canonical_root = canonical(root);
   CrashStates result;

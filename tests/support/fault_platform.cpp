@@ -97,6 +97,11 @@ void FaultPlatform::fail_after(Op op, CallMatcher which) {
   rules_.push_back({op, std::move(which), Fault::FailAfter});
 }
 
+void FaultPlatform::refuse_swaps(CallMatcher which) {
+  const std::lock_guard guard(mutex_);
+  rules_.push_back({Op::SwapFile, std::move(which), Fault::Unsupported});
+}
+
 void FaultPlatform::take_names(CallMatcher which) {
   const std::lock_guard guard(mutex_);
   rules_.push_back({Op::CreateExclusive, std::move(which), Fault::NameTaken});
@@ -198,6 +203,7 @@ platform::CreatedFile FaultPlatform::create_exclusive(const std::string& path) {
     case Fault::NameTaken: return {platform::CreateOutcome::NameTaken, nullptr};
     case Fault::None:
     case Fault::FailAfter:  // only the name changes have a flush that can fail after them
+    case Fault::Unsupported:
     case Fault::Crash: break;
   }
   platform::CreatedFile created = platform::SystemPlatform::create_exclusive(path);
@@ -220,6 +226,18 @@ bool FaultPlatform::remove_file(const std::string& path) {
   const Fault fault = enter(Op::RemoveFile, path);
   if (fault == Fault::Fail) return false;
   return platform::SystemPlatform::remove_file(path) && fault != Fault::FailAfter;
+}
+
+platform::SwapOutcome FaultPlatform::swap_file(const std::string& from, const std::string& to,
+                                               const std::optional<std::string>& displaced) {
+  const Fault fault = enter(Op::SwapFile, to);
+  if (fault == Fault::Fail) return platform::SwapOutcome::Failed;
+  if (fault == Fault::Unsupported) return platform::SwapOutcome::Unsupported;
+  const auto outcome = platform::SystemPlatform::swap_file(from, to, displaced);
+  if (fault == Fault::FailAfter && outcome == platform::SwapOutcome::Swapped) {
+    return platform::SwapOutcome::Failed;
+  }
+  return outcome;
 }
 
 std::optional<std::vector<std::string>> FaultPlatform::list_directory(const std::string& path) {

@@ -27,6 +27,7 @@ enum class Op {
   OpenOrCreate,
   ReplaceFile,  // path: the target
   RemoveFile,
+  SwapFile,  // path: the target
   WriteAll,  // file operations: path of the file
   Flush,
   TryLock,
@@ -65,10 +66,12 @@ class FaultPlatform : public platform::SystemPlatform {
   // The matched calls fail the way the operation reports failure: false, none,
   // a null file, CreateOutcome::Failed, MetadataError::Other, "unset", "no link".
   void fail(Op op, CallMatcher which = every_call());
-  // The matched calls of create_directories, replace_file and remove_file are
-  // carried out and then report failure: the flush that makes them durable
-  // failed (an I/O error, a full disk).
+  // The matched calls of create_directories, replace_file, remove_file and
+  // swap_file are carried out and then report failure: the flush that makes
+  // them durable failed (an I/O error, a full disk).
   void fail_after(Op op, CallMatcher which = every_call());
+  // The matched calls of swap_file answer that the file system cannot swap.
+  void refuse_swaps(CallMatcher which = every_call());
   // The matched calls of create_exclusive report the name as taken.
   void take_names(CallMatcher which = every_call());
   // The process ends at once (status kCrashStatus) when a matched call comes,
@@ -100,6 +103,8 @@ class FaultPlatform : public platform::SystemPlatform {
   std::unique_ptr<platform::OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
   bool remove_file(const std::string& path) override;
+  platform::SwapOutcome swap_file(const std::string& from, const std::string& to,
+                                  const std::optional<std::string>& displaced) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& path) override;
   std::unique_ptr<platform::ChildProgram> start_program(
       const std::string& program, const std::vector<std::string>& arguments,
@@ -115,7 +120,7 @@ class FaultPlatform : public platform::SystemPlatform {
  private:
   class File;
   class Child;
-  enum class Fault { None, Fail, FailAfter, NameTaken, Crash };
+  enum class Fault { None, Fail, FailAfter, NameTaken, Unsupported, Crash };
   struct Rule {
     Op op;
     CallMatcher which;

@@ -14,4 +14,12 @@ bool HookPlatform::replace_file(const std::string& from, const std::string& to) 
   return replaced;
 }
 
+platform::SwapOutcome HookPlatform::swap_file(const std::string& from, const std::string& to,
+                                              const std::optional<std::string>& displaced) {
+  if (before_swap) before_swap(to);
+  const auto outcome = FaultPlatform::swap_file(from, to, displaced);
+  if (outcome == platform::SwapOutcome::Swapped && after_replace) after_replace(to);
+  return outcome;
+}
+
 }  // namespace tarvox::testing

@@ -9,7 +9,7 @@ namespace tarvox::testing {
 namespace {
 
 DiskOp flush_of_parent(const std::string& path) {
-  return {DiskOp::Kind::FlushDirectory, *platform::parent(path), {}, -1, {}};
+  return {DiskOp::Kind::FlushDirectory, *platform::parent(path), {}, -1, {}, {}};
 }
 
 }  // namespace
@@ -21,12 +21,12 @@ class RecordingPlatform::File : public platform::OpenFile {
 
   bool write_all(std::string_view bytes) override {
     if (!inner_->write_all(bytes)) return false;
-    owner_.record({DiskOp::Kind::Write, {}, {}, id_, std::string(bytes)});
+    owner_.record({DiskOp::Kind::Write, {}, {}, id_, std::string(bytes), {}});
     return true;
   }
   bool flush() override {
     if (!inner_->flush()) return false;
-    owner_.record({DiskOp::Kind::FlushFile, {}, {}, id_, {}});
+    owner_.record({DiskOp::Kind::FlushFile, {}, {}, id_, {}, {}});
     return true;
   }
   bool try_lock_exclusive() override { return inner_->try_lock_exclusive(); }
@@ -51,7 +51,7 @@ int RecordingPlatform::new_file(const std::string& path) {
   const std::lock_guard guard(log_mutex_);
   const int id = next_file_++;
   files_[path] = id;
-  ops_.push_back({DiskOp::Kind::CreateFile, path, {}, id, {}});
+  ops_.push_back({DiskOp::Kind::CreateFile, path, {}, id, {}, {}});
   return id;
 }
 
@@ -70,7 +70,7 @@ bool RecordingPlatform::create_directories(const std::string& path) {
   }
   if (!FaultPlatform::create_directories(path)) return false;
   for (const std::string& directory : missing) {
-    record({DiskOp::Kind::MakeDirectory, directory, {}, -1, {}});
+    record({DiskOp::Kind::MakeDirectory, directory, {}, -1, {}, {}});
   }
   // The platform makes the new names durable, each in the directory above.
   for (const std::string& directory : missing) record(flush_of_parent(directory));
@@ -100,17 +100,40 @@ bool RecordingPlatform::replace_file(const std::string& from, const std::string&
   const int id = files_.at(from);
   files_.erase(from);
   files_[to] = id;
-  ops_.push_back({DiskOp::Kind::Rename, from, to, id, {}});
+  ops_.push_back({DiskOp::Kind::Rename, from, to, id, {}, {}});
   // The platform promises a durable rename: it flushes the directory.
   ops_.push_back(flush_of_parent(to));
   return true;
+}
+
+platform::SwapOutcome RecordingPlatform::swap_file(const std::string& from, const std::string& to,
+                                                   const std::optional<std::string>& displaced) {
+  const auto outcome = FaultPlatform::swap_file(from, to, displaced);
+  if (outcome != platform::SwapOutcome::Swapped) return outcome;
+  const std::lock_guard guard(log_mutex_);
+  const int id = files_.at(from);
+  files_.erase(from);
+  if (const auto replaced = files_.find(to); replaced != files_.end()) {
+    if (displaced) files_[*displaced] = replaced->second;
+    files_.erase(replaced);
+  }
+  files_[to] = id;
+  // Without a displaced file it is a rename that found no file to replace.
+  if (displaced) {
+    ops_.push_back({DiskOp::Kind::Swap, from, to, id, {}, *displaced});
+  } else {
+    ops_.push_back({DiskOp::Kind::Rename, from, to, id, {}, {}});
+  }
+  // Durable like a rename: the platform flushes the directory.
+  ops_.push_back(flush_of_parent(to));
+  return outcome;
 }
 
 bool RecordingPlatform::remove_file(const std::string& path) {
   if (!FaultPlatform::remove_file(path)) return false;
   const std::lock_guard guard(log_mutex_);
   files_.erase(path);
-  ops_.push_back({DiskOp::Kind::Unlink, path, {}, -1, {}});
+  ops_.push_back({DiskOp::Kind::Unlink, path, {}, -1, {}, {}});
   // Deletions are as durable as renames.
   ops_.push_back(flush_of_parent(path));
   return true;

@@ -24,14 +24,16 @@ struct DiskOp {
     Write,           // file, bytes: appended to the file
     FlushFile,       // file: its data is on the disk
     Rename,          // path → target, replacing the target
+    Swap,            // target → displaced and path → target, in one step
     Unlink,          // path
     FlushDirectory,  // path: the directory's names are on the disk
   };
   Kind kind;
   std::string path;
-  std::string target;  // Rename only
-  int file = -1;       // which file (an inode): CreateFile, Write, FlushFile, Rename
-  std::string bytes;   // Write only
+  std::string target;  // Rename and Swap only
+  int file = -1;  // which file (an inode): CreateFile, Write, FlushFile, Rename, Swap
+  std::string bytes;      // Write only
+  std::string displaced;  // Swap with a displaced file only
 };
 
 class RecordingPlatform : public FaultPlatform {
@@ -46,6 +48,8 @@ class RecordingPlatform : public FaultPlatform {
   std::unique_ptr<platform::OpenFile> open_or_create(const std::string& path) override;
   bool replace_file(const std::string& from, const std::string& to) override;
   bool remove_file(const std::string& path) override;
+  platform::SwapOutcome swap_file(const std::string& from, const std::string& to,
+                                  const std::optional<std::string>& displaced) override;
 
  private:
   class File;

@@ -35,6 +35,7 @@ void RestoreHome::interrupt_import(Client client, std::vector<FileChange> change
   const auto is_pending = [](const std::string& path) { return path.ends_with(".pending.json"); };
   crashing.fail(Op::ReplaceFile,
                 [is_pending](const std::string& path) { return !is_pending(path); });
+  crashing.fail(Op::SwapFile);
   crashing.fail(Op::RemoveFile, is_pending);
   auto lock = acquire_write_lock(crashing, locations);
   if (!lock) throw std::runtime_error("the write lock is held");

@@ -115,6 +115,7 @@ TEST_F(CodexChanges, AbsentFilesGiveThreeNewFilesAndWriteNothing) {
   EXPECT_EQ(os.count(Op::CreateDirectories), 0u);
   EXPECT_EQ(os.count(Op::CreateExclusive), 0u);
   EXPECT_EQ(os.count(Op::ReplaceFile), 0u);
+  EXPECT_EQ(os.count(Op::SwapFile), 0u);
   EXPECT_FALSE(std::filesystem::exists(locations.codex_dir));
 }
 

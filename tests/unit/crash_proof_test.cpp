@@ -45,7 +45,7 @@ class FailingStep : public CrashProof {
           EXPECT_FALSE(operation(os, world));
           EXPECT_EQ(testing::temporary_files(world.home), std::vector<std::string>{});
         },
-        {Op::CreateDirectories, Op::ReplaceFile, Op::RemoveFile});
+        {Op::CreateDirectories, Op::ReplaceFile, Op::SwapFile, Op::RemoveFile});
   }
 };
 

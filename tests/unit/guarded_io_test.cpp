@@ -351,20 +351,61 @@ TEST_F(GuardedIoTest, FailedDeletionOfTheTemporaryFileIsTriedAgain) {
   EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
 }
 
-TEST_F(GuardedIoTest, CheckBeforeReplaceRunsAfterTheFlushAndCanStopTheWrite) {
+// --- writing a client file: compared right before and right after the replace
+
+TEST_F(GuardedIoTest, ClientFileChangedBeforeTheSwapIsNotReplaced) {
   const std::string path = at("settings.json");
-  write_file(path, "old");
-  std::size_t flushes_seen = 0;
-  const auto written = write_config(os, path, "new", [&]() -> Status {
-    flushes_seen = os.count(Op::Flush);
-    return fail("changed meanwhile");
-  });
+  write_file(path, "edited");
+  const auto written = write_config(os, path, "new", Expected{"old", "changed meanwhile"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "changed meanwhile");
-  EXPECT_EQ(flushes_seen, 1u);
-  EXPECT_EQ(os.count(Op::ReplaceFile), 0u);
-  EXPECT_EQ(testing::read_file(path), "old");
+  EXPECT_EQ(os.count(Op::SwapFile), 0u);
+  EXPECT_EQ(testing::read_file(path), "edited");
   EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
+}
+
+// The replaced file, kept under a temporary name of ours, goes once it has
+// been compared.
+TEST_F(GuardedIoTest, ClientFileIsSwappedInAndTheReplacedOneRemoved) {
+  const std::string path = at("settings.json");
+  write_file(path, "old");
+  ASSERT_TRUE(write_config(os, path, "new", Expected{"old", "changed meanwhile"}));
+  EXPECT_EQ(testing::read_file(path), "new");
+  const auto swaps = os.calls_of(Op::SwapFile);
+  const auto removals = os.calls_of(Op::RemoveFile);
+  ASSERT_EQ(swaps.size(), 1u);
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(swaps[0].path, path);
+  EXPECT_TRUE(is_temporary_name(testing::native_path(removals[0].path).filename().string()));
+  EXPECT_EQ(os.count(Op::ReplaceFile), 0u);
+  EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(GuardedIoTest, FailedSwapsLeaveNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    std::function<void(FaultPlatform&)> arrange;
+    std::string message;
+    std::string left;  // the target afterwards
+  };
+  const std::string path = at("settings.json");
+  const std::vector<Case> cases = {
+      {"the swap fails", [](FaultPlatform& os) { os.fail(Op::SwapFile); },
+       "无法替换 " + path + "，请关闭占用文件的程序后重试。", "old"},
+      {"the swap is not made durable", [](FaultPlatform& os) { os.fail_after(Op::SwapFile); },
+       "无法将 " + path + " 写入磁盘。", "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(path, "old");
+    FaultPlatform fresh(home.path());
+    c.arrange(fresh);
+    const auto written = write_config(fresh, path, "new", Expected{"old", "changed meanwhile"});
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), c.message);
+    EXPECT_EQ(testing::read_file(path), c.left);
+    EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"settings.json"});
+  }
 }
 
 // --- directories and existence

@@ -217,7 +217,7 @@ TEST(RestoreClient, AFailureWhilePuttingFilesBackNamesTheRecoveryCopy) {
        fixed("无法撤回新建的配置文件。")},
       {"a file cannot be written",
        [](RestoreHome& home) {
-         home.os.fail(Op::ReplaceFile, testing::path_ends_with("auth.json"));
+         home.os.fail(Op::SwapFile, testing::path_ends_with("auth.json"));
        },
        [](const RestoreHome& home) {
          return "无法替换 " + home.path(FileKind::CodexAuth) + "，请关闭占用文件的程序后重试。";

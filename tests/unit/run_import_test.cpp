@@ -104,12 +104,12 @@ TEST_F(RunImportTest, AnImportThatChangesNothingWritesNothing) {
   const auto settings = testing::read_file(path(FileKind::ClaudeSettings));
   const auto backup = testing::read_file(record(Client::Claude));
   ASSERT_TRUE(settings && backup);
-  const std::size_t writes = os.count(testing::Op::ReplaceFile);
+  const std::size_t writes = os.count(testing::Op::ReplaceFile) + os.count(testing::Op::SwapFile);
 
   auto again = run_import(os, locations, plan_for(Client::Claude));
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(again->changed);
-  EXPECT_EQ(os.count(testing::Op::ReplaceFile), writes);
+  EXPECT_EQ(os.count(testing::Op::ReplaceFile) + os.count(testing::Op::SwapFile), writes);
   EXPECT_EQ(testing::read_file(path(FileKind::ClaudeSettings)), settings);
   EXPECT_EQ(testing::read_file(record(Client::Claude)), backup);
 }
@@ -161,7 +161,7 @@ TEST(RunImportRefusalTest, RefusalsBeforeTheTransactionWriteNothing) {
     auto result = run_import(os, locations, plan_for(refusal.client, refusal.models));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), refusal.message);
-    EXPECT_EQ(os.count(testing::Op::ReplaceFile), 0u);
+    EXPECT_EQ(os.count(testing::Op::ReplaceFile) + os.count(testing::Op::SwapFile), 0u);
     EXPECT_FALSE(testing::read_file(path_of(locations, FileKind::ClaudeSettings)));
     EXPECT_FALSE(testing::read_file(
         record_path(locations, storage_client(refusal.client), RecordKind::Backup)));

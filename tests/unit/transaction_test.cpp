@@ -98,6 +98,7 @@ TEST_F(ApplyChanges, NothingToChangeWritesNoRecord) {
   EXPECT_EQ(*result, ApplyOutcome::Unchanged);
   EXPECT_TRUE(app_files().empty());
   EXPECT_EQ(os.count(Op::ReplaceFile), 0U);
+  EXPECT_EQ(os.count(Op::SwapFile), 0U);
 }
 
 TEST_F(ApplyChanges, FirstImportOfAbsentFileRecordsNullBefore) {
@@ -257,7 +258,7 @@ TEST_F(ApplyChanges, PendingRecordWriteFailureChangesNoClientFile) {
 // not report success, and rolls back.
 TEST_F(ApplyChanges, FailedFlushOfADirectoryIsNoSuccess) {
   const std::string settings = path(FileKind::ClaudeSettings);
-  os.fail_after(Op::ReplaceFile, testing::nth_call(1, testing::path_is(settings)));
+  os.fail_after(Op::SwapFile, testing::nth_call(1, testing::path_is(settings)));
   const auto result = apply_changes(os, locations, Client::Claude, settings_import());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "无法将 " + settings + " 写入磁盘。" + kRolledBack);
@@ -270,7 +271,7 @@ TEST_F(ApplyChanges, FailedSecondWriteRollsBackTheFirst) {
       1, "codex", 1, {Entry{FileKind::CodexConfig, path(FileKind::CodexConfig), "older", "h"}}};
   const std::string backup_before = serialize_backup(earlier).value();
   testing::write_file(record_file(Client::Codex, RecordKind::Backup), backup_before);
-  os.fail(Op::ReplaceFile, testing::nth_call(2, testing::path_contains(platform::join(locations.codex_dir, ""))));
+  os.fail(Op::SwapFile, testing::nth_call(2, testing::path_contains(platform::join(locations.codex_dir, ""))));
 
   const auto result = apply_changes(os, locations, Client::Codex, codex_import());
   ASSERT_FALSE(result);
@@ -286,7 +287,7 @@ TEST_F(ApplyChanges, RollbackRefusedWhenAnotherProgramRewroteAWrittenFile) {
   os.after_replace = [&](const std::string& target) {
     if (target == path(FileKind::CodexCatalog)) testing::write_file(target, rewritten);
   };
-  os.fail(Op::ReplaceFile, testing::path_is(path(FileKind::CodexConfig)));
+  os.fail(Op::SwapFile, testing::path_is(path(FileKind::CodexConfig)));
 
   const auto result = apply_changes(os, locations, Client::Codex, codex_import());
   ASSERT_FALSE(result);

@@ -1,7 +1,9 @@
 // Files on POSIX: links, metadata, guarded reads, exclusive creation,
-// open-file-description locks, replace-by-rename and durable deletion.
+// open-file-description locks, replace-by-rename, guarded swaps and durable
+// deletion.
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +108,23 @@ bool flush_directory(const std::string& directory) {
   return result == 0 || flush_not_supported(errno);
 }
 
+// Kernels, C libraries and file systems that cannot exchange two names or
+// rename without replacing answer with these.
+bool swap_not_supported(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+SwapOutcome swap_failure(int error, bool target_expected) {
+  if (swap_not_supported(error)) return SwapOutcome::Unsupported;
+  if (target_expected && error == ENOENT) return SwapOutcome::Missing;
+  if (!target_expected && error == EEXIST) return SwapOutcome::Occupied;
+  return SwapOutcome::Failed;
+}
+
+int rename_with(const std::string& from, const std::string& to, unsigned flags) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
+
 }  // namespace
 
 bool flush_parent(const std::string& path) {
@@ -166,6 +185,22 @@ bool SystemPlatform::replace_file(const std::string& from, const std::string& to
 
 bool SystemPlatform::remove_file(const std::string& path) {
   return ::unlink(path.c_str()) == 0 && flush_parent(path);
+}
+
+// The exchange leaves the replaced file under `from`; it moves on to the name
+// the caller chose. Should that fail, the exchange is undone, so that a
+// failure never leaves the replaced file where the caller does not look.
+SwapOutcome SystemPlatform::swap_file(const std::string& from, const std::string& to,
+                                      const std::optional<std::string>& displaced) {
+  if (is_read_only_file(to)) return SwapOutcome::Failed;
+  if (rename_with(from, to, displaced ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0) {
+    return swap_failure(errno, displaced.has_value());
+  }
+  if (displaced && ::rename(from.c_str(), displaced->c_str()) != 0) {
+    (void)rename_with(from, to, RENAME_EXCHANGE);
+    return SwapOutcome::Failed;
+  }
+  return flush_parent(to) ? SwapOutcome::Swapped : SwapOutcome::Failed;
 }
 
 }  // namespace tarvox::platform

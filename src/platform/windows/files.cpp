@@ -1,5 +1,6 @@
 // Files on Windows: attributes and reparse tags, guarded reads, exclusive
-// creation, byte-range locks, replace-by-rename and durable deletion.
+// creation, byte-range locks, replace-by-rename, guarded swaps and durable
+// deletion.
 
 #include <algorithm>
 #include <array>
@@ -136,6 +137,30 @@ bool is_read_only_file(const std::wstring& path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool is_name_taken(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+// What a failed ReplaceFileW left, by its documented codes. With a backup
+// name, ERROR_UNABLE_TO_MOVE_REPLACEMENT and ERROR_UNABLE_TO_REMOVE_REPLACED
+// (like any other code) leave both files under their own names. After
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 the replaced file already carries the
+// backup name and nothing carries the target's: it is moved back, unless
+// another program has put a file there meanwhile, which then stays.
+SwapOutcome replace_failure(DWORD error, const std::wstring& displaced, const std::wstring& to) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return SwapOutcome::Missing;
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    (void)::MoveFileExW(displaced.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+  }
+  return SwapOutcome::Failed;
+}
+
+// The replacement file is created as a temporary one; what replaces a user's
+// file is a plain file.
+bool make_plain(const std::wstring& path) {
+  return ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
 }  // namespace
 
 bool flush_parent(const std::string& path) {
@@ -214,15 +239,42 @@ bool SystemPlatform::replace_file(const std::string& from, const std::string& to
   const std::wstring wide_from = to_utf16(from);
   const std::wstring wide_to = to_utf16(to);
   if (is_read_only_file(wide_to)) return false;
-  // The replacement is a plain file, not a temporary one; write-through makes
-  // the rename durable before the call returns.
-  return ::SetFileAttributesW(wide_from.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+  // Write-through makes the rename durable before the call returns.
+  return make_plain(wide_from) &&
          ::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool SystemPlatform::remove_file(const std::string& path) {
   return ::DeleteFileW(to_utf16(path).c_str()) && flush_parent(path);
+}
+
+// Windows has no exchange of two names; ReplaceFileW with a backup name is its
+// own replace that keeps the replaced file, whichever file that is at the
+// moment of the call. Its REPLACEFILE_WRITE_THROUGH is documented as not
+// supported, so the directory is flushed afterwards, as after a deletion. A
+// file expected absent is moved without replacing: that fails when another
+// program has created one meanwhile.
+SwapOutcome SystemPlatform::swap_file(const std::string& from, const std::string& to,
+                                      const std::optional<std::string>& displaced) {
+  const std::wstring wide_from = to_utf16(from);
+  const std::wstring wide_to = to_utf16(to);
+  if (is_read_only_file(wide_to) || !make_plain(wide_from)) return SwapOutcome::Failed;
+  if (!displaced) {
+    if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return SwapOutcome::Swapped;
+    }
+    return is_name_taken(::GetLastError()) ? SwapOutcome::Occupied : SwapOutcome::Failed;
+  }
+  const std::wstring wide_displaced = to_utf16(*displaced);
+  // Attributes and ACLs that cannot be carried over are no reason to fail:
+  // what replaces a user's file is a new file anyway.
+  if (!::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), wide_displaced.c_str(),
+                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                      nullptr)) {
+    return replace_failure(::GetLastError(), wide_displaced, wide_to);
+  }
+  return flush_parent(to) ? SwapOutcome::Swapped : SwapOutcome::Failed;
 }
 
 }  // namespace tarvox::platform
