@@ -14,10 +14,10 @@ namespace {
 
 constexpr const char* kNoMessages =
     "此地址没有提供 Anthropic Messages 接口（/v1/messages），Claude 客户端无法通过它工作。"
-    "请确认中转站支持 Claude 客户端。";
+    "请检查 API 基础地址，并确认中转站支持 Claude 客户端。";
 constexpr const char* kNoResponses =
     "此地址没有提供 OpenAI Responses 接口（/responses），Codex 无法通过它工作。"
-    "请确认中转站支持 Responses 接口。";
+    "请检查 API 基础地址，并确认中转站支持 Responses 接口。";
 
 constexpr std::array<std::string_view, 3> kRateCodes = {"rate_limit_exceeded",
                                                          "insufficient_quota", "rate_limit_error"};

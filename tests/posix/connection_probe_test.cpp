@@ -30,10 +30,10 @@ constexpr const char* kCutOff = "中转站的回答中途中断，请稍后重�
 constexpr const char* kNoTextMessage = "中转站的回答中没有文字，请确认所选模型可以使用后重试。";
 constexpr const char* kNoMessages =
     "此地址没有提供 Anthropic Messages 接口（/v1/messages），Claude 客户端无法通过它工作。"
-    "请确认中转站支持 Claude 客户端。";
+    "请检查 API 基础地址，并确认中转站支持 Claude 客户端。";
 constexpr const char* kNoResponses =
     "此地址没有提供 OpenAI Responses 接口（/responses），Codex 无法通过它工作。"
-    "请确认中转站支持 Responses 接口。";
+    "请检查 API 基础地址，并确认中转站支持 Responses 接口。";
 
 // Any text shown in an assertion goes through here first.
 std::string masked(std::string text) {
