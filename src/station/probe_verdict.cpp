@@ -123,9 +123,14 @@ std::string collapsed(std::string_view text) {
 }
 
 // The text without a start of the key at its very end: a body read only up to
-// the excerpt's cap may stop inside the key, where no mask would find it.
+// the excerpt's cap may stop inside the key, where no mask would find it. A
+// start too short to tell anything (the common "sk-") is left.
+constexpr std::size_t kTellingStart = 4;
+
 std::string_view without_key_start(std::string_view text, std::string_view api_key) {
-  for (std::size_t length = std::min(api_key.size(), text.size()); length > 0; --length) {
+  if (api_key.empty()) return text;
+  for (std::size_t length = std::min(api_key.size() - 1, text.size()); length >= kTellingStart;
+       --length) {
     if (text.ends_with(api_key.substr(0, length))) return text.substr(0, text.size() - length);
   }
   return text;

@@ -6,6 +6,7 @@ import { h } from '../lib/dom.js';
 import { icon } from '../lib/icons.js';
 import { isSelectable } from '../lib/models.js';
 import { modelView } from '../wizard/state.js';
+import { connectionTest } from './connection-test.js';
 
 function selectAllLabel(view) {
   if (view.allSelected) return '取消选择';
@@ -145,6 +146,7 @@ export function modelStep(state) {
       view.visible.length > 0 ? view.visible.map((model) => modelRow(model, view, state)) : emptyList(),
     ),
     summary(state),
+    connectionTest(state, Boolean(state.selection.defaultId)),
     h(
       'p',
       { class: 'fine-print' },
