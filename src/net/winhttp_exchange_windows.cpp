@@ -116,6 +116,9 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, void*
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       exchange.report(Event::Done, 0, length);
       break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      exchange.report(Event::Done, 0, *static_cast<DWORD*>(information));
+      break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       exchange.report(Event::Failed, static_cast<WINHTTP_ASYNC_RESULT*>(information)->dwError);
       break;
@@ -331,10 +334,17 @@ tl::expected<long, HttpGetError> exchange_head(Exchange& exchange, const WinHttp
   return static_cast<long>(status);
 }
 
-// The next piece of the body into the exchange's buffer: its size (0 at the
-// end), or none when reading failed or the deadline passed.
+// The next piece of the body into the exchange's buffer as soon as any has
+// come (a read of a whole buffer would wait for it to fill): its size (0 at
+// the end), or none when reading failed or the deadline passed.
 std::optional<std::size_t> read_piece(Exchange& exchange, Deadline deadline) {
-  if (!WinHttpReadData(exchange.request, exchange.buffer.data(), kReadPiece, nullptr) ||
+  if (!WinHttpQueryDataAvailable(exchange.request, nullptr) ||
+      await_report(exchange, deadline) != Event::Done) {
+    return std::nullopt;
+  }
+  const DWORD available = std::min<DWORD>(exchange.bytes_read, kReadPiece);
+  if (available == 0) return 0;
+  if (!WinHttpReadData(exchange.request, exchange.buffer.data(), available, nullptr) ||
       await_report(exchange, deadline) != Event::Done) {
     return std::nullopt;
   }
@@ -354,13 +364,18 @@ std::string refusal_excerpt(Exchange& exchange, Deadline deadline, std::size_t e
 }
 
 // Hands a 2xx body to `read` until it has enough or the body ends.
+// A connection closed before the announced length is a cut, not the end.
 tl::expected<void, HttpGetError> stream_body(Exchange& exchange, const WinHttpRequest& settings,
                                              const StreamReader& read) {
+  const std::optional<std::uint64_t> expected = announced_length(exchange.request);
   std::size_t streamed = 0;
   for (;;) {
     const std::optional<std::size_t> piece = read_piece(exchange, settings.deadline);
     if (!piece) return failure(HttpGetFailure::BodyRead);
-    if (*piece == 0) return {};
+    if (*piece == 0) {
+      if (expected && streamed < *expected) return failure(HttpGetFailure::BodyRead);
+      return {};
+    }
     if (*piece > settings.max_body_bytes - streamed) return failure(HttpGetFailure::BodyTooLarge);
     streamed += *piece;
     if (!read(std::string_view(exchange.buffer.data(), *piece))) return {};

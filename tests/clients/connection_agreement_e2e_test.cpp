@@ -28,11 +28,6 @@ using testing::RecordedRequest;
 constexpr const char* kKey = "sk-test-agreement-2c4d";
 constexpr const char* kCatalog = R"({"data":[{"id":"claude-relay-main"},{"id":"gpt-relay-main"}]})";
 
-std::string claude_program() {
-  return testing::clients_file("node_modules/@anthropic-ai/claude-code-linux-x64/claude");
-}
-std::string codex_program() { return testing::clients_file("node_modules/.bin/codex"); }
-
 struct Edition {
   const char* client;
   const char* model;
@@ -45,10 +40,8 @@ const Edition kCodex{"codex", "gpt-relay-main", "/v1/responses"};
 class ConnectionAgreementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const std::string& program : {claude_program(), codex_program()}) {
-      if (auto reason = testing::clients_unavailable(program, offline_refusal_)) {
-        return testing::skip_for(*reason);
-      }
+    if (auto reason = testing::linux_clients_unavailable(offline_refusal_)) {
+      return testing::skip_for(*reason);
     }
   }
 
@@ -75,10 +68,10 @@ class ConnectionAgreementTest : public ::testing::Test {
                                      "-C", project};
     std::vector<std::string> environment = {"HOME=" + home_.path(), "PATH=/usr/bin:/bin"};
     if (std::string_view(edition.client) == "claude") {
-      argv.insert(argv.end(), {claude_program(), "-p", "Say hello."});
+      argv.insert(argv.end(), {testing::claude_program(), "-p", "Say hello."});
       for (const auto& [name, value] : testing::quiet_claude()) environment.push_back(name + "=" + value);
     } else {
-      argv.push_back(codex_program());
+      argv.push_back(testing::codex_program());
       const auto& quiet = testing::quiet_codex();
       argv.insert(argv.end(), quiet.begin(), quiet.end());
       argv.insert(argv.end(), {"exec", "--skip-git-repo-check", "Say hello."});

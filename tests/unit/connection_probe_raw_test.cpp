@@ -99,11 +99,7 @@ TEST_F(ConnectionProbeRawTest, PostsTheClientsRequestAndStopsAtTheFirstText) {
                                  : "data: {\"type\":\"response.output_text.delta\",\"delta\":\"Hi\"}\n\n";
     // The stream stays open after its first text: the test does not wait for its end.
     RawStation station([&](RawStation::Connection& connection) {
-      connection.send(
-          "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
-      char size[16];
-      std::snprintf(size, sizeof size, "%zx\r\n", text.size());
-      connection.send(size + text + "\r\n");
+      connection.send(stream_head(text.size() + 100) + text);
       connection.wait_for_release();
     });
     auto result = probe_connection(target_at(station.base_url() + "/relay", c.protocol), os);
