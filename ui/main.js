@@ -120,6 +120,7 @@ const clickActions = {
   'set-default': (arg) => actions.setDefault(arg),
   'clear-search': () => actions.clearSearch(),
   import: () => actions.importSelection(),
+  'test-connection': () => actions.testConnection(),
   'configure-another': () => actions.configureAnother(),
   'close-notice': () => actions.closeNotice(),
   'reload-restore': () => actions.reloadRestore(),

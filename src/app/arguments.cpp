@@ -121,6 +121,23 @@ Result<RestoreArgs> decode_restore_arguments(const json::Value& args) {
   return RestoreArgs{*client, std::move(*review_id), *overwrite};
 }
 
+Result<ConnectionTestInput> decode_connection_test_arguments(const json::Value& args) {
+  if (args.is_object() && args.contains("client")) {
+    auto object = StrictObject::open(args, "args", {"client"});
+    if (!object) return fail(object.error());
+    auto client = object->client("client");
+    if (!client) return fail(client.error());
+    return ConnectionTestInput{*client, {}, {}};
+  }
+  auto object = StrictObject::open(args, "args", {"discoveryId", "model"});
+  if (!object) return fail(object.error());
+  auto discovery_id = object->string("discoveryId");
+  auto model = object->string("model");
+  if (!discovery_id) return fail(discovery_id.error());
+  if (!model) return fail(model.error());
+  return ConnectionTestInput{std::nullopt, std::move(*discovery_id), std::move(*model)};
+}
+
 json::Value encode_discovery_arguments(const DiscoveryInput& input) {
   json::Value object = json::Value::object();
   object["client"] = wire_id(input.client);
@@ -142,6 +159,17 @@ json::Value encode_restore_arguments(const RestoreArgs& args) {
   object["client"] = wire_id(args.client);
   object["reviewId"] = args.review_id;
   object["overwriteModified"] = args.overwrite_modified;
+  return object;
+}
+
+json::Value encode_connection_test_arguments(const ConnectionTestInput& input) {
+  json::Value object = json::Value::object();
+  if (input.client) {
+    object["client"] = wire_id(*input.client);
+  } else {
+    object["discoveryId"] = input.discovery_id;
+    object["model"] = input.model;
+  }
   return object;
 }
 

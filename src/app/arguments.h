@@ -19,9 +19,12 @@ Result<DiscoveryInput> decode_discovery_arguments(const json::Value& args);
 Result<SelectionInput> decode_selection_arguments(const json::Value& args);
 // {"client", "reviewId", "overwriteModified"}
 Result<RestoreArgs> decode_restore_arguments(const json::Value& args);
+// {"client"} or {"discoveryId", "model"}
+Result<ConnectionTestInput> decode_connection_test_arguments(const json::Value& args);
 
 json::Value encode_discovery_arguments(const DiscoveryInput& input);
 json::Value encode_selection_arguments(const SelectionInput& input);
 json::Value encode_restore_arguments(const RestoreArgs& args);
+json::Value encode_connection_test_arguments(const ConnectionTestInput& input);
 
 }  // namespace tarvox::app

@@ -8,6 +8,7 @@
 #include "app/import_config.h"
 #include "app/restore_config.h"
 #include "app/restore_points.h"
+#include "app/test_connection.h"
 
 namespace tarvox::app {
 namespace {
@@ -75,6 +76,11 @@ void CommandTable::register_restore_config(RestoreHandler handler) {
       with_arguments(std::move(handler), RunsOn::MainThread, decode_restore_arguments));
 }
 
+void CommandTable::register_test_connection(ConnectionTestHandler handler) {
+  add("test_connection",
+      with_arguments(std::move(handler), RunsOn::Worker, decode_connection_test_arguments));
+}
+
 void CommandTable::add(std::string_view command, PrepareCall prepare) {
   if (prepare) commands_.insert_or_assign(std::string(command), std::move(prepare));
 }
@@ -93,6 +99,7 @@ void register_commands(CommandTable& table) {
   table.register_import_config(import_config);
   table.register_restore_points(restore_points);
   table.register_restore_config(restore_config);
+  table.register_test_connection(test_connection);
 }
 
 }  // namespace tarvox::app

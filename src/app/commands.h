@@ -1,5 +1,5 @@
 #pragma once
-// The command table: the five command names, where each runs, how its named
+// The command table: the command names, where each runs, how its named
 // arguments decode, and the handler that the owning module registers. A
 // command without a registered handler does not exist for callers.
 
@@ -26,6 +26,7 @@ using StatusHandler = std::function<Reply(AppState&)>;
 using DiscoverHandler = std::function<Reply(AppState&, const DiscoveryInput&)>;
 using ImportHandler = std::function<Reply(AppState&, const SelectionInput&)>;
 using RestoreHandler = std::function<Reply(AppState&, const RestoreArgs&)>;
+using ConnectionTestHandler = std::function<Reply(AppState&, const ConnectionTestInput&)>;
 
 // A call whose arguments decoded; running it invokes the handler.
 struct PreparedCall {
@@ -43,6 +44,7 @@ class CommandTable {
   void register_import_config(ImportHandler handler);
   void register_restore_points(StatusHandler handler);
   void register_restore_config(RestoreHandler handler);
+  void register_test_connection(ConnectionTestHandler handler);
 
   // Matches the name exactly and decodes the arguments; no handler code runs
   // and no state is touched when either fails.

@@ -80,4 +80,17 @@ json::Value to_json(const StatusResult& result) {
   return object;
 }
 
+json::Value to_json(const ConnectionTestResult& result) {
+  json::Value object = json::Value::object();
+  object["client"] = wire_id(result.client);
+  object["baseUrl"] = result.base_url;
+  object["protocol"] = result.protocol;
+  object["modelAsked"] = result.model_asked;
+  object["modelAnswered"] =
+      result.model_answered ? json::Value(*result.model_answered) : json::Value(nullptr);
+  object["firstByteMs"] = result.first_byte_ms;
+  object["firstTextMs"] = result.first_text_ms;
+  return object;
+}
+
 }  // namespace tarvox::app

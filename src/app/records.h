@@ -2,6 +2,7 @@
 // The command records: arguments as the page sends them, results as the page
 // receives them (keys in a fixed order, absent values as null).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ struct RestoreArgs {
   bool overwrite_modified = false;
 };
 
+// The connection test: what a client is configured with now (`client`), or a
+// model of the discovery in the slot before an import (`discovery_id`, `model`).
+struct ConnectionTestInput {
+  std::optional<Client> client;
+  std::string discovery_id;
+  std::string model;
+};
+
+struct ConnectionTestResult {
+  Client client = Client::Claude;
+  std::string base_url;  // as the client sends to it
+  std::string protocol;  // "anthropic-messages" or "openai-responses"
+  std::string model_asked;
+  std::optional<std::string> model_answered;
+  long long first_byte_ms = 0;
+  long long first_text_ms = 0;
+};
+
 struct DiscoveryResult {
   std::string discovery_id;
   Client client = Client::Claude;
@@ -60,5 +79,6 @@ json::Value to_json(const ImportResult& result);
 json::Value to_json(const Compatibility& compatibility);
 json::Value to_json(const ClientStatus& status);
 json::Value to_json(const StatusResult& result);
+json::Value to_json(const ConnectionTestResult& result);
 
 }  // namespace tarvox::app

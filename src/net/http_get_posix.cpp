@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,8 @@ using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+using Clock = std::chrono::steady_clock;
+
 // What the callbacks learn while curl runs the transfer.
 struct Progress {
   CURL* handle = nullptr;
@@ -40,39 +43,96 @@ struct Progress {
   long status = 0;
   bool too_large = false;
   std::string body;
+
+  // A streamed POST only: its reader, the cap on a refusal's excerpt, and
+  // what the transfer learns besides.
+  const StreamReader* reader = nullptr;
+  std::size_t excerpt_bytes = 0;
+  std::size_t streamed_bytes = 0;
+  bool enough = false;  // the reader, or a full excerpt, ended the transfer
+  Clock::time_point started = Clock::now();
+  std::optional<Clock::time_point> first_byte;
+  std::string content_type;
+
+  bool streams() const { return reader != nullptr; }
 };
 
+void note_head(Progress& progress, long status) {
+  progress.head_complete = true;
+  progress.status = status;
+  const char* type = nullptr;
+  curl_easy_getinfo(progress.handle, CURLINFO_CONTENT_TYPE, &type);
+  if (type != nullptr) progress.content_type = type;
+}
+
 // Called once per header line; the empty line ends a head. Interim 1xx heads
-// are passed over. A refused status aborts the transfer at once, so its body
-// is never read.
+// are passed over. For a GET, a refused status aborts the transfer at once,
+// so its body is never read; a streamed POST reads the start of it.
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& progress = *static_cast<Progress*>(user);
   const std::size_t length = size * count;
+  if (!progress.first_byte) progress.first_byte = Clock::now();
   const std::string_view line(data, length);
   if (line != "\r\n" && line != "\n") return length;
   long status = 0;
   curl_easy_getinfo(progress.handle, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 100 && status <= 199) return length;
-  progress.head_complete = true;
-  progress.status = status;
-  return is_success(status) ? length : 0;
+  try {
+    note_head(progress, status);
+  } catch (...) {
+    return 0;
+  }
+  return is_success(status) || progress.streams() ? length : 0;
 }
 
 // Checked before each append, so no more than the cap is ever held. Nothing
 // may be thrown through curl: a failed append ends the transfer instead.
-std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-  auto& progress = *static_cast<Progress*>(user);
-  const std::size_t length = size * count;
-  if (length > progress.max_body_bytes - progress.body.size()) {
+std::size_t kept_body_piece(Progress& progress, std::string_view piece) noexcept {
+  if (piece.size() > progress.max_body_bytes - progress.body.size()) {
     progress.too_large = true;
     return 0;
   }
   try {
-    progress.body.append(data, length);
+    progress.body.append(piece);
   } catch (...) {
     return 0;
   }
-  return length;
+  return piece.size();
+}
+
+std::size_t streamed_piece(Progress& progress, std::string_view piece) noexcept {
+  if (piece.size() > progress.max_body_bytes - progress.streamed_bytes) {
+    progress.too_large = true;
+    return 0;
+  }
+  progress.streamed_bytes += piece.size();
+  try {
+    if ((*progress.reader)(piece)) return piece.size();
+  } catch (...) {
+    return 0;
+  }
+  progress.enough = true;
+  return 0;
+}
+
+std::size_t excerpt_piece(Progress& progress, std::string_view piece) noexcept {
+  const std::size_t room = progress.excerpt_bytes - progress.body.size();
+  try {
+    progress.body.append(piece.substr(0, room));
+  } catch (...) {
+    return 0;
+  }
+  if (piece.size() < room) return piece.size();
+  progress.enough = true;
+  return 0;
+}
+
+std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto& progress = *static_cast<Progress*>(user);
+  const std::string_view piece(data, size * count);
+  if (!progress.streams()) return kept_body_piece(progress, piece);
+  return is_success(progress.status) ? streamed_piece(progress, piece)
+                                     : excerpt_piece(progress, piece);
 }
 
 // Collects the result of every curl_easy_setopt so that one failure is enough.
@@ -92,9 +152,18 @@ class Options {
   bool ok_ = true;
 };
 
+// The method's own options: a GET, or a POST of `body` (which must outlive
+// the transfer).
+bool configure_method(Options& options, const std::string* body) {
+  if (body == nullptr) return options.set(CURLOPT_HTTPGET, 1L).ok();
+  options.set(CURLOPT_POST, 1L)
+      .set(CURLOPT_POSTFIELDS, body->c_str())
+      .set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  return options.ok();
+}
+
 bool configure_transport(Options& options, const HttpGetRequest& request) {
   options.set(CURLOPT_URL, request.url.c_str())
-      .set(CURLOPT_HTTPGET, 1L)
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
       .set(CURLOPT_NOSIGNAL, 1L)
       .set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()))
@@ -167,23 +236,74 @@ Outcome outcome_of(CURLcode code, Progress& progress) {
   return failure(HttpGetFailure::Transport);
 }
 
-}  // namespace
+using StreamOutcome = tl::expected<HttpStreamResponse, HttpGetError>;
 
-tl::expected<HttpGetResponse, HttpGetError> http_get(const HttpGetRequest& request) {
-  if (!curl_ready()) return failure(HttpGetFailure::Setup);
+std::chrono::milliseconds since_start(const Progress& progress) {
+  if (!progress.first_byte) return std::chrono::milliseconds{0};
+  return std::chrono::duration_cast<std::chrono::milliseconds>(*progress.first_byte -
+                                                               progress.started);
+}
+
+// A refusal's status is the answer even when its body was cut short.
+StreamOutcome stream_outcome_of(CURLcode code, Progress& progress) {
+  if (progress.too_large) return tl::unexpected(HttpGetError{HttpGetFailure::BodyTooLarge, 0});
+  const bool answered = progress.head_complete &&
+                        (code == CURLE_OK || progress.enough || !is_success(progress.status));
+  if (answered) {
+    HttpStreamResponse response;
+    response.status = progress.status;
+    response.content_type = std::move(progress.content_type);
+    response.first_byte = since_start(progress);
+    if (!is_success(progress.status)) response.refusal_body = std::move(progress.body);
+    return response;
+  }
+  if (progress.head_complete) return tl::unexpected(HttpGetError{HttpGetFailure::BodyRead, 0});
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    return tl::unexpected(HttpGetError{HttpGetFailure::TimedOut, 0});
+  }
+  return tl::unexpected(HttpGetError{HttpGetFailure::Transport, 0});
+}
+
+// Runs one transfer under the common rules; `body` is null for a GET. False
+// when curl could not be set up.
+bool perform(const HttpGetRequest& request, const std::string* body, Progress& progress,
+             CURLcode& code) {
+  if (!curl_ready()) return false;
   const Handle handle(curl_easy_init());
-  if (!handle) return failure(HttpGetFailure::Setup);
+  if (!handle) return false;
   const std::optional<HeaderList> headers = header_list(request.headers);
-  Progress progress;
   progress.handle = handle.get();
   progress.max_body_bytes = request.max_body_bytes;
   Options options(handle.get());
-  if (!headers || !configure_transport(options, request) || !configure_trust(options) ||
-      !configure_exchange(options, headers->get(), progress)) {
-    return failure(HttpGetFailure::Setup);
+  if (!headers || !configure_transport(options, request) || !configure_method(options, body) ||
+      !configure_trust(options) || !configure_exchange(options, headers->get(), progress)) {
+    return false;
   }
-  const CURLcode code = curl_easy_perform(handle.get());
+  progress.started = Clock::now();
+  code = curl_easy_perform(handle.get());
+  return true;
+}
+
+}  // namespace
+
+tl::expected<HttpGetResponse, HttpGetError> http_get(const HttpGetRequest& request) {
+  Progress progress;
+  CURLcode code = CURLE_OK;
+  if (!perform(request, nullptr, progress, code)) return failure(HttpGetFailure::Setup);
   return outcome_of(code, progress);
+}
+
+tl::expected<HttpStreamResponse, HttpGetError> http_post_stream(const HttpPostRequest& request,
+                                                                const StreamReader& read,
+                                                                std::size_t excerpt_bytes) {
+  Progress progress;
+  progress.reader = &read;
+  progress.excerpt_bytes = excerpt_bytes;
+  CURLcode code = CURLE_OK;
+  if (!perform(request.transport, &request.body, progress, code)) {
+    return tl::unexpected(HttpGetError{HttpGetFailure::Setup, 0});
+  }
+  return stream_outcome_of(code, progress);
 }
 
 }  // namespace tarvox::net

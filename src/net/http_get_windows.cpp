@@ -1,6 +1,7 @@
 #include "net/http_get.h"
 
 #include <optional>
+#include <utility>
 
 #include "formats/url/url.h"
 #include "net/no_proxy.h"
@@ -40,34 +41,50 @@ tl::expected<std::optional<ProxyAddress>, HttpGetFailure> proxy_for(const ProxyS
   return address;
 }
 
-}  // namespace
-
-tl::expected<HttpGetResponse, HttpGetError> http_get(const HttpGetRequest& request) {
+// The request split for WinHTTP with its proxy, after the station has shown
+// a trusted certificate on a connection of our own when it speaks https.
+//
+// WinHTTP cannot be stopped for certain once it has a connection (Wine's
+// sends the request whatever happens in its callback), so an https station
+// first shows its certificate on a connection of our own; WinHTTP's
+// connection is checked again just before the request leaves.
+tl::expected<WinHttpRequest, HttpGetFailure> prepared(const HttpGetRequest& request) {
   const Deadline deadline = std::chrono::steady_clock::now() + request.time_limit;
   auto settings = split_url(request.url);
-  if (!settings) return failure(HttpGetFailure::Transport);
+  if (!settings) return tl::unexpected(HttpGetFailure::Transport);
   auto proxy = proxy_for(request.proxy, settings->host);
-  if (!proxy) return failure(proxy.error());
+  if (!proxy) return tl::unexpected(proxy.error());
   settings->proxy = *proxy;
   settings->headers = &request.headers;
   settings->deadline = deadline;
   settings->max_body_bytes = request.max_body_bytes;
-
-  // WinHTTP cannot be stopped for certain once it has a connection (Wine's
-  // sends the request whatever happens in its callback), so an https station
-  // first shows its certificate on a connection of our own; WinHTTP's
-  // connection is checked again just before the request leaves.
   if (settings->secure) {
     switch (probe_station({settings->host, settings->port}, settings->proxy, deadline)) {
       case ProbeOutcome::Trusted:
         break;
       case ProbeOutcome::TimedOut:
-        return failure(HttpGetFailure::TimedOut);
+        return tl::unexpected(HttpGetFailure::TimedOut);
       case ProbeOutcome::Refused:
-        return failure(HttpGetFailure::Transport);
+        return tl::unexpected(HttpGetFailure::Transport);
     }
   }
+  return std::move(*settings);
+}
+
+}  // namespace
+
+tl::expected<HttpGetResponse, HttpGetError> http_get(const HttpGetRequest& request) {
+  auto settings = prepared(request);
+  if (!settings) return failure(settings.error());
   return winhttp_get(*settings);
+}
+
+tl::expected<HttpStreamResponse, HttpGetError> http_post_stream(const HttpPostRequest& request,
+                                                                const StreamReader& read,
+                                                                std::size_t excerpt_bytes) {
+  auto settings = prepared(request.transport);
+  if (!settings) return tl::unexpected(HttpGetError{settings.error(), 0});
+  return winhttp_post_stream(*settings, request.body, read, excerpt_bytes);
 }
 
 }  // namespace tarvox::net

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kReadPiece = 64 * 1024;
 
-Outcome failure(HttpGetFailure kind, long status = 0) {
+tl::unexpected<HttpGetError> failure(HttpGetFailure kind, long status = 0) {
   return tl::unexpected(HttpGetError{kind, status});
 }
 
@@ -115,6 +115,9 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, void*
       break;
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       exchange.report(Event::Done, 0, length);
+      break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      exchange.report(Event::Done, 0, *static_cast<DWORD*>(information));
       break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       exchange.report(Event::Failed, static_cast<WINHTTP_ASYNC_RESULT*>(information)->dwError);
@@ -302,19 +305,24 @@ Outcome read_body(Exchange& exchange, long status, const WinHttpRequest& setting
   return HttpGetResponse{status, std::move(body)};
 }
 
-Outcome exchange_messages(Exchange& exchange, const WinHttpRequest& settings) {
-  if (!WinHttpSendRequest(exchange.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          WINHTTP_NO_REQUEST_DATA, 0, 0, exchange.context)) {
+// Sends the request (with `body`, when given) and waits for the answer's
+// head: its status, or the failure before it.
+tl::expected<long, HttpGetError> exchange_head(Exchange& exchange, const WinHttpRequest& settings,
+                                               const std::string* body) {
+  void* data = body == nullptr ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body->data());
+  const DWORD length = body == nullptr ? 0 : static_cast<DWORD>(body->size());
+  if (!WinHttpSendRequest(exchange.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
+                          exchange.context)) {
     return failure(HttpGetFailure::Transport);
   }
   if (const Event sent = await_report(exchange, settings.deadline); sent != Event::Done) {
-    return failed_before_head(exchange, sent, settings.deadline);
+    return tl::unexpected(failed_before_head(exchange, sent, settings.deadline).error());
   }
   if (!WinHttpReceiveResponse(exchange.request, nullptr)) {
-    return failed_before_head(exchange, Event::Failed, settings.deadline);
+    return tl::unexpected(failed_before_head(exchange, Event::Failed, settings.deadline).error());
   }
   if (const Event head = await_report(exchange, settings.deadline); head != Event::Done) {
-    return failed_before_head(exchange, head, settings.deadline);
+    return tl::unexpected(failed_before_head(exchange, head, settings.deadline).error());
   }
   DWORD status = 0;
   DWORD size = sizeof status;
@@ -323,13 +331,66 @@ Outcome exchange_messages(Exchange& exchange, const WinHttpRequest& settings) {
                            WINHTTP_NO_HEADER_INDEX)) {
     return failure(HttpGetFailure::BodyRead);
   }
-  if (!is_success(status)) return failure(HttpGetFailure::Status, static_cast<long>(status));
-  return read_body(exchange, static_cast<long>(status), settings);
+  return static_cast<long>(status);
 }
 
-}  // namespace
+// The next piece of the body into the exchange's buffer as soon as any has
+// come (a read of a whole buffer would wait for it to fill): its size (0 at
+// the end), or none when reading failed or the deadline passed.
+std::optional<std::size_t> read_piece(Exchange& exchange, Deadline deadline) {
+  if (!WinHttpQueryDataAvailable(exchange.request, nullptr) ||
+      await_report(exchange, deadline) != Event::Done) {
+    return std::nullopt;
+  }
+  const DWORD available = std::min<DWORD>(exchange.bytes_read, kReadPiece);
+  if (available == 0) return 0;
+  if (!WinHttpReadData(exchange.request, exchange.buffer.data(), available, nullptr) ||
+      await_report(exchange, deadline) != Event::Done) {
+    return std::nullopt;
+  }
+  return exchange.bytes_read;
+}
 
-tl::expected<HttpGetResponse, HttpGetError> winhttp_get(const WinHttpRequest& settings) {
+// The start of a refusal's body, up to `excerpt_bytes`; what came before a
+// failure is kept, the status being the answer.
+std::string refusal_excerpt(Exchange& exchange, Deadline deadline, std::size_t excerpt_bytes) {
+  std::string excerpt;
+  while (excerpt.size() < excerpt_bytes) {
+    const std::optional<std::size_t> piece = read_piece(exchange, deadline);
+    if (!piece || *piece == 0) break;
+    excerpt.append(exchange.buffer.data(), std::min(*piece, excerpt_bytes - excerpt.size()));
+  }
+  return excerpt;
+}
+
+// Hands a 2xx body to `read` until it has enough or the body ends.
+// A connection closed before the announced length is a cut, not the end.
+tl::expected<void, HttpGetError> stream_body(Exchange& exchange, const WinHttpRequest& settings,
+                                             const StreamReader& read) {
+  const std::optional<std::uint64_t> expected = announced_length(exchange.request);
+  std::size_t streamed = 0;
+  for (;;) {
+    const std::optional<std::size_t> piece = read_piece(exchange, settings.deadline);
+    if (!piece) return failure(HttpGetFailure::BodyRead);
+    if (*piece == 0) {
+      if (expected && streamed < *expected) return failure(HttpGetFailure::BodyRead);
+      return {};
+    }
+    if (*piece > settings.max_body_bytes - streamed) return failure(HttpGetFailure::BodyTooLarge);
+    streamed += *piece;
+    if (!read(std::string_view(exchange.buffer.data(), *piece))) return {};
+  }
+}
+
+std::string content_type(HINTERNET request) {
+  const auto value = response_header(request, WINHTTP_QUERY_CONTENT_TYPE);
+  return value ? platform::to_wtf8(*value) : std::string();
+}
+
+// Opens session, connection and request for `method`, runs `after_open` on
+// the exchange, and closes the request whatever happens.
+template <class Outcome, class AfterOpen>
+Outcome with_exchange(const WinHttpRequest& settings, const wchar_t* method, AfterOpen after_open) {
   const Handle session(open_session(settings));
   if (!session) return failure(HttpGetFailure::Setup);
   const Handle connection(
@@ -339,7 +400,7 @@ tl::expected<HttpGetResponse, HttpGetError> winhttp_get(const WinHttpRequest& se
   const std::wstring target = platform::to_utf16(settings.target);
   const DWORD flags = (settings.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
                       WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
-  HINTERNET request = WinHttpOpenRequest(connection.get(), L"GET", target.c_str(), nullptr,
+  HINTERNET request = WinHttpOpenRequest(connection.get(), method, target.c_str(), nullptr,
                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
   if (request == nullptr) return failure(HttpGetFailure::Setup);
 
@@ -351,9 +412,50 @@ tl::expected<HttpGetResponse, HttpGetError> winhttp_get(const WinHttpRequest& se
     exchange->close();
     return failure(HttpGetFailure::Setup);
   }
-  Outcome outcome = exchange_messages(*exchange, settings);
-  exchange->close();
-  return outcome;
+  try {
+    Outcome outcome = after_open(*exchange);
+    exchange->close();
+    return outcome;
+  } catch (...) {
+    exchange->close();
+    throw;
+  }
+}
+
+}  // namespace
+
+tl::expected<HttpGetResponse, HttpGetError> winhttp_get(const WinHttpRequest& settings) {
+  return with_exchange<Outcome>(settings, L"GET", [&](Exchange& exchange) -> Outcome {
+    const auto status = exchange_head(exchange, settings, nullptr);
+    if (!status) return tl::unexpected(status.error());
+    if (!is_success(*status)) return failure(HttpGetFailure::Status, *status);
+    return read_body(exchange, *status, settings);
+  });
+}
+
+tl::expected<HttpStreamResponse, HttpGetError> winhttp_post_stream(const WinHttpRequest& settings,
+                                                                   const std::string& body,
+                                                                   const StreamReader& read,
+                                                                   std::size_t excerpt_bytes) {
+  using StreamOutcome = tl::expected<HttpStreamResponse, HttpGetError>;
+  const Clock::time_point started = Clock::now();
+  return with_exchange<StreamOutcome>(settings, L"POST", [&](Exchange& exchange) -> StreamOutcome {
+    const auto status = exchange_head(exchange, settings, &body);
+    if (!status) return tl::unexpected(status.error());
+    HttpStreamResponse response;
+    response.status = *status;
+    response.first_byte =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    response.content_type = content_type(exchange.request);
+    if (!is_success(*status)) {
+      response.refusal_body = refusal_excerpt(exchange, settings.deadline, excerpt_bytes);
+      return response;
+    }
+    if (auto streamed = stream_body(exchange, settings, read); !streamed) {
+      return tl::unexpected(streamed.error());
+    }
+    return response;
+  });
 }
 
 }  // namespace tarvox::net

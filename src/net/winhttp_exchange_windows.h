@@ -1,5 +1,5 @@
 #pragma once
-// One GET through WinHTTP in its asynchronous mode, so that every wait has the
+// One GET, or one streamed POST, through WinHTTP in its asynchronous mode, so that every wait has the
 // request's deadline and passing it closes the request, which is how WinHTTP
 // lets a request be abandoned at any point. A fresh session per call, nothing
 // kept between calls: no connection, cookie or credential.
@@ -29,5 +29,11 @@ struct WinHttpRequest {
 };
 
 tl::expected<HttpGetResponse, HttpGetError> winhttp_get(const WinHttpRequest& request);
+
+// A POST of `body` whose answer is read as http_post_stream describes.
+tl::expected<HttpStreamResponse, HttpGetError> winhttp_post_stream(const WinHttpRequest& request,
+                                                                   const std::string& body,
+                                                                   const StreamReader& read,
+                                                                   std::size_t excerpt_bytes);
 
 }  // namespace tarvox::net

@@ -26,7 +26,8 @@ const std::string_view kSubcommandUsage =
     "  models       获取中转站上可用的模型。\n"
     "  import       把中转站与模型写入客户端配置（--dry-run 只显示改动）。\n"
     "  restore      恢复客户端在导入前的配置。\n"
-    "  points       列出所有客户端的恢复点。\n";
+    "  points       列出所有客户端的恢复点。\n"
+    "  test         发送一次简短的请求，测试客户端能否通过中转站工作。\n";
 
 std::optional<int> run_program_command(int argc, const char* const* argv, std::string_view usage) {
   if (argc < 2) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "formats/url/url.h"
 #include "station/text_rules.h"
@@ -71,11 +72,27 @@ Result<std::string> check_api_key(std::string_view key) {
   return std::string(trimmed);
 }
 
-Result<std::string> normalize_base_url(std::string_view address) {
+namespace {
+
+Result<url::Url> parse_station_address(std::string_view address) {
   auto parsed = url::parse(trim_white_space(address));
   if (!parsed) return fail(kNotAUrl);
   if (!uses_allowed_scheme(*parsed)) return fail(kNotHttps);
   if (has_extra_parts(*parsed)) return fail(kExtraParts);
+  return std::move(*parsed);
+}
+
+}  // namespace
+
+Result<std::string> check_client_base_url(std::string_view address) {
+  auto parsed = parse_station_address(address);
+  if (!parsed) return fail(parsed.error());
+  return std::string(without_trailing_slashes(url::serialize(*parsed)));
+}
+
+Result<std::string> normalize_base_url(std::string_view address) {
+  auto parsed = parse_station_address(address);
+  if (!parsed) return fail(parsed.error());
 
   const std::string full_path = url::pathname(*parsed);
   std::string_view path = without_trailing_slashes(full_path);

@@ -18,4 +18,9 @@ Result<std::string> check_api_key(std::string_view key);
 // append "/v1/..." to it directly.
 Result<std::string> normalize_base_url(std::string_view address);
 
+// An address as a client has it written, checked by the same rules but kept
+// as it is (path included, "/v1" too) apart from trailing "/": what the
+// client appends its endpoint path to.
+Result<std::string> check_client_base_url(std::string_view address);
+
 }  // namespace tarvox::station

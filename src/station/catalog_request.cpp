@@ -3,19 +3,14 @@
 #include <string>
 
 #include "station/catalog.h"
+#include "station/transport_messages.h"
 #include "net/http_get.h"
 
 namespace tarvox::station {
 namespace {
 
-constexpr const char* kNoClient = "无法初始化网络连接。";
-constexpr const char* kTimedOut = "连接超时，请检查网络和 API 地址。";
-constexpr const char* kUnreachable = "无法连接 API，请检查网络、证书和 API 地址。";
-constexpr const char* kKeyRejected = "密钥未通过验证，请检查是否复制完整。";
-constexpr const char* kForbidden = "此密钥没有访问权限，请检查分组、有效期或账户状态。";
 constexpr const char* kNoCatalogHere =
     "此地址没有提供模型目录，请检查 API 基础地址。首版需要 /v1/models 接口。";
-constexpr const char* kRateLimited = "请求过于频繁或额度受限，请稍后重试。";
 constexpr const char* kTooLarge = "模型目录过大，配置尚未写入。";
 constexpr const char* kReadFailed = "读取模型目录失败，请重试。";
 constexpr const char* kNotJson = "API 返回的模型目录不是有效 JSON。";
@@ -50,21 +45,15 @@ std::string status_message(long status) {
 }
 
 std::string failure_message(const net::HttpGetError& error) {
+  if (auto message = transport_message(error.failure)) return *message;
   switch (error.failure) {
-    case net::HttpGetFailure::Setup:
-      return kNoClient;
-    case net::HttpGetFailure::TimedOut:
-      return kTimedOut;
-    case net::HttpGetFailure::Transport:
-      return kUnreachable;
     case net::HttpGetFailure::Status:
       return status_message(error.status);
     case net::HttpGetFailure::BodyTooLarge:
       return kTooLarge;
-    case net::HttpGetFailure::BodyRead:
+    default:
       return kReadFailed;
   }
-  return kUnreachable;
 }
 
 }  // namespace

@@ -41,13 +41,6 @@ constexpr const char* kModifiedSinceImport = "导入后的配置有新改动。�
 constexpr const char* kTimeLimitSeconds = "240";
 constexpr const char* kRestoredTimeLimitSeconds = "40";
 
-// The platform package's binary: what `claude` runs once the wrapper's install
-// script has copied it into place (scripts/bootstrap runs no such script).
-std::string claude_program() {
-  return testing::clients_file("node_modules/@anthropic-ai/claude-code-linux-x64/claude");
-}
-std::string codex_program() { return testing::clients_file("node_modules/.bin/codex"); }
-
 std::string masked(const std::string& text) { return testing::masked(text, kKey); }
 
 std::string shown(const ProcessOutput& output) {
@@ -58,10 +51,8 @@ std::string shown(const ProcessOutput& output) {
 class ClientsE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const std::string& program : {claude_program(), codex_program()}) {
-      if (auto reason = testing::clients_unavailable(program, offline_refusal_)) {
-        return testing::skip_for(*reason);
-      }
+    if (auto reason = testing::linux_clients_unavailable(offline_refusal_)) {
+      return testing::skip_for(*reason);
     }
   }
 
@@ -97,13 +88,13 @@ class ClientsE2eTest : public ::testing::Test {
 
   ProcessOutput claude(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"-p", "Say hello."});
-    return client(claude_program(), arguments);
+    return client(testing::claude_program(), arguments);
   }
 
   ProcessOutput codex(std::vector<std::string> arguments) const {
     const std::vector<std::string>& quiet = testing::quiet_codex();
     arguments.insert(arguments.begin(), quiet.begin(), quiet.end());
-    return client(codex_program(), arguments);
+    return client(testing::codex_program(), arguments);
   }
 
   ProcessOutput codex_exec(std::vector<std::string> options) const {

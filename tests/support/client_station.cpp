@@ -24,10 +24,17 @@ std::string event(const Value& data) {
          "\n\n";
 }
 
-std::string messages_stream(const std::string& model) {
+std::string messages_stream(const std::string& model, bool with_text) {
   Value message = {{"id", "msg_tarvox_1"}, {"type", "message"},     {"role", "assistant"},
                    {"model", model},       {"content", Value::array()}, {"stop_reason", nullptr},
                    {"stop_sequence", nullptr}, {"usage", {{"input_tokens", 1}, {"output_tokens", 0}}}};
+  if (!with_text) {
+    return event({{"type", "message_start"}, {"message", message}}) +
+           event({{"type", "message_delta"},
+                  {"delta", {{"stop_reason", "end_turn"}, {"stop_sequence", nullptr}}},
+                  {"usage", {{"output_tokens", 0}}}}) +
+           event({{"type", "message_stop"}});
+  }
   return event({{"type", "message_start"}, {"message", message}}) +
          event({{"type", "content_block_start"},
                 {"index", 0},
@@ -42,7 +49,7 @@ std::string messages_stream(const std::string& model) {
          event({{"type", "message_stop"}});
 }
 
-std::string responses_stream(const std::string& model) {
+std::string responses_stream(const std::string& model, bool with_text) {
   const Value text = {{"type", "output_text"}, {"text", ClientStation::kAnswer},
                       {"annotations", Value::array()}};
   Value item = {{"type", "message"}, {"id", "msg_tarvox_1"}, {"role", "assistant"},
@@ -57,8 +64,10 @@ std::string responses_stream(const std::string& model) {
                        {"total_tokens", 2}};
   // Codex takes the turn as failed without the completed response.
   const Value response = {{"id", "resp_tarvox_1"}, {"object", "response"}, {"model", model},
-                          {"status", "completed"}, {"output", Value::array({done})},
+                          {"status", "completed"},
+                          {"output", with_text ? Value::array({done}) : Value::array()},
                           {"usage", usage}};
+  if (!with_text) return event({{"type", "response.completed"}, {"response", response}});
   return event({{"type", "response.output_item.added"}, {"output_index", 0}, {"item", item}}) +
          event({{"type", "response.output_text.delta"},
                 {"item_id", "msg_tarvox_1"},
@@ -88,18 +97,45 @@ ClientStation::ClientStation(std::string catalog) {
       answer(request, response);
     };
   };
-  const auto stream = [](std::string (*make)(const std::string&)) {
-    return [make](const httplib::Request& request, httplib::Response& response) {
-      response.set_content(make(model_of(request.body)),
-                           "text/event-stream");
+  const auto stream = [this](std::string (*make)(const std::string&, bool), Value refusal) {
+    return [this, make, refusal](const httplib::Request& request, httplib::Response& response) {
+      const std::string model = model_of(request.body);
+      switch (answer_.load()) {
+        case ClientAnswer::Text:
+        case ClientAnswer::NoText:
+          response.set_content(make(model, answer_ == ClientAnswer::Text), "text/event-stream");
+          return;
+        case ClientAnswer::KeyRefused:
+          response.status = 401;
+          response.set_content(json::write_compact(refusal).value(), "application/json");
+          return;
+        case ClientAnswer::PathMissing:
+          response.status = 404;
+          return;
+        case ClientAnswer::ModelRefused:
+          response.status = 400;
+          response.set_content(
+              json::write_compact(Value{{"error",
+                                         {{"type", "invalid_request_error"},
+                                          {"message", "model " + model + " is not available"}}}})
+                  .value(),
+              "application/json");
+          return;
+      }
     };
   };
+  const Value messages_refusal = {
+      {"type", "error"},
+      {"error", {{"type", "authentication_error"}, {"message", "invalid x-api-key"}}}};
+  const Value responses_refusal = {
+      {"error", {{"type", "invalid_request_error"}, {"code", "invalid_api_key"},
+                 {"message", "Incorrect API key provided"}}}};
   routes.Get("/v1/models", recorded([catalog = std::move(catalog)](const httplib::Request&,
                                                                    httplib::Response& response) {
     response.set_content(catalog, "application/json");
   }));
-  routes.Post("/v1/messages", recorded(stream(messages_stream)));
-  routes.Post("/v1/responses", recorded(stream(responses_stream)));
+  routes.Post("/v1/messages", recorded(stream(messages_stream, messages_refusal)));
+  routes.Post("/v1/responses", recorded(stream(responses_stream, responses_refusal)));
   // Requests no route takes: answered 404, written down all the same.
   routes.set_error_handler(recorded([](const httplib::Request&, httplib::Response&) {}));
 }

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ struct RecordedRequest {
   std::string model() const;
 };
 
+// How the station answers the two interfaces (the catalog is always served).
+enum class ClientAnswer {
+  Text,          // the shortest stream with kAnswer
+  KeyRefused,    // 401 with the protocol's error body
+  PathMissing,   // 404, no body: as a station without the interface
+  ModelRefused,  // 400 naming the model
+  NoText,        // a complete stream without any text
+};
+
 class ClientStation {
  public:
   static constexpr const char* kAnswer = "The station answers: 7c1e";
@@ -40,6 +50,8 @@ class ClientStation {
   // first `since` requests of all.
   std::vector<RecordedRequest> requests_to(const std::string& method, const std::string& path,
                                            std::size_t since = 0) const;
+  // From now on, for POST /v1/messages and POST /v1/responses.
+  void answer_with(ClientAnswer answer) { answer_ = answer; }
 
  private:
   void record(const httplib::Request& request);
@@ -47,6 +59,7 @@ class ClientStation {
   FakeStation station_;
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
+  std::atomic<ClientAnswer> answer_{ClientAnswer::Text};
 };
 
 }  // namespace tarvox::testing

@@ -1,5 +1,8 @@
 #include "support/raw_station.h"
 
+#include <cstdlib>
+#include <utility>
+
 namespace tarvox::testing {
 namespace {
 
@@ -12,6 +15,7 @@ constexpr auto kStopCheck = 50ms;
 constexpr auto kHeadWait = 10s;
 constexpr auto kSendWait = 5s;
 
+// What came with the head beyond its end is the body's start.
 std::string read_head(const StationSocket& connection) {
   std::string head;
   char buffer[4096];
@@ -21,6 +25,32 @@ std::string read_head(const StationSocket& connection) {
     head.append(buffer, got);
   }
   return head;
+}
+
+// The Content-Length of a head, 0 when it has none.
+std::size_t announced_length(std::string_view head) {
+  std::string lower(head);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::size_t at = lower.find("\r\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+// Splits what was read into the head and the whole body it announces.
+std::pair<std::string, std::string> read_request(const StationSocket& connection) {
+  std::string head = read_head(connection);
+  const std::size_t end = head.find("\r\n\r\n");
+  if (end == std::string::npos) return {head, ""};
+  std::string body = head.substr(end + 4);
+  head.resize(end + 4);
+  const std::size_t length = announced_length(head);
+  char buffer[4096];
+  while (body.size() < length) {
+    const std::size_t got = connection.receive(buffer, kHeadWait);
+    if (got == 0) break;
+    body.append(buffer, got);
+  }
+  return {head, body};
 }
 
 }  // namespace
@@ -56,6 +86,11 @@ std::vector<std::string> RawStation::heads() const {
   return heads_;
 }
 
+std::vector<std::string> RawStation::bodies() const {
+  const std::lock_guard lock(mutex_);
+  return bodies_;
+}
+
 void RawStation::wait_for_heads(std::size_t count) const {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return heads_.size() >= count || released_; });
@@ -71,10 +106,11 @@ void RawStation::serve() {
   while (!stopping_) {
     const StationSocket socket = listener_.accept(kStopCheck);
     if (!socket) continue;
-    const std::string head = read_head(socket);
+    auto [head, body] = read_request(socket);
     {
       const std::lock_guard lock(mutex_);
       heads_.push_back(head);
+      bodies_.push_back(body);
       changed_.notify_all();
     }
     Connection connection(socket, *this);

@@ -1,8 +1,8 @@
 #pragma once
 // A station on 127.0.0.1 that speaks raw bytes, in both builds (over
 // support/station_socket.h): one connection after another, it reads the
-// request head (or a proxy's CONNECT head), keeps it, then lets `answer` write
-// to the connection. For exact request checks and for answers that stall or
+// request head (or a proxy's CONNECT head) and the body its Content-Length
+// announces, keeps them, then lets `answer` write to the connection. For exact request checks and for answers that stall or
 // never come: an answer may hold its connection open until the station is
 // released.
 
@@ -45,6 +45,8 @@ class RawStation {
   int port() const { return port_; }
   // Every head received so far, bytes as they came.
   std::vector<std::string> heads() const;
+  // The body of each request, "" for one without.
+  std::vector<std::string> bodies() const;
   // Blocks until at least `count` heads have arrived, or release().
   void wait_for_heads(std::size_t count) const;
   void release();
@@ -59,6 +61,7 @@ class RawStation {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<std::string> heads_;
+  std::vector<std::string> bodies_;
   bool released_ = false;
   std::thread thread_;
 };

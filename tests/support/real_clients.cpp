@@ -22,6 +22,19 @@ std::optional<std::string> clients_unavailable(const std::string& program,
   return std::nullopt;
 }
 
+std::string claude_program() {
+  return clients_file("node_modules/@anthropic-ai/claude-code-linux-x64/claude");
+}
+
+std::string codex_program() { return clients_file("node_modules/.bin/codex"); }
+
+std::optional<std::string> linux_clients_unavailable(const std::optional<std::string>& refusal) {
+  for (const std::string& program : {claude_program(), codex_program()}) {
+    if (auto reason = clients_unavailable(program, refusal)) return reason;
+  }
+  return std::nullopt;
+}
+
 void skip_for(const std::string& reason) {
   const char* required = std::getenv("TARVOX_REQUIRE_CLIENTS");
   if (required != nullptr && std::string_view(required) == "1") FAIL() << reason;

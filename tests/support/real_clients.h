@@ -21,6 +21,15 @@ std::string clients_file(const std::string& relative);
 std::optional<std::string> clients_unavailable(const std::string& program,
                                                const std::optional<std::string>& refusal);
 
+// The Linux builds' programs: Claude Code's platform binary (what `claude`
+// runs once the wrapper's install script has copied it into place;
+// scripts/bootstrap runs no such script) and Codex's launcher.
+std::string claude_program();
+std::string codex_program();
+
+// Why the tests of both Linux clients cannot run, as clients_unavailable.
+std::optional<std::string> linux_clients_unavailable(const std::optional<std::string>& refusal);
+
 // Skips the running test for `reason`, or fails it where TARVOX_REQUIRE_CLIENTS=1
 // (CI installs the clients and runs as root).
 void skip_for(const std::string& reason);

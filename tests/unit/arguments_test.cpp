@@ -9,7 +9,7 @@ namespace {
 
 json::Value parse(std::string_view text) { return json::parse(text).value(); }
 
-enum class Command { NoArguments, Discovery, Selection, Restore };
+enum class Command { NoArguments, Discovery, Selection, Restore, ConnectionTest };
 
 struct DecodeCase {
   const char* name;
@@ -28,6 +28,7 @@ Status decode(Command command, const json::Value& args) {
     case Command::Discovery: return drop(decode_discovery_arguments(args));
     case Command::Selection: return drop(decode_selection_arguments(args));
     case Command::Restore: return drop(decode_restore_arguments(args));
+    case Command::ConnectionTest: return drop(decode_connection_test_arguments(args));
   }
   return {};
 }
@@ -84,7 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "参数无效：args.overwriteModified 的类型不对。"},
         DecodeCase{"RestoreWithoutReviewId", Command::Restore,
                    R"({"client":"codex","overwriteModified":true})",
-                   "参数无效：缺少 args.reviewId。"}),
+                   "参数无效：缺少 args.reviewId。"},
+        DecodeCase{"TestOfAClient", Command::ConnectionTest, R"({"client":"claude-vscode"})", nullptr},
+        DecodeCase{"TestOfADiscovery", Command::ConnectionTest,
+                   R"({"discoveryId":"a-1","model":"m"})", nullptr},
+        DecodeCase{"TestOfBothForms", Command::ConnectionTest,
+                   R"({"client":"codex","discoveryId":"a-1","model":"m"})",
+                   "参数无效：args 含有多余的键。"},
+        DecodeCase{"TestWithoutModel", Command::ConnectionTest, R"({"discoveryId":"a-1"})",
+                   "参数无效：缺少 args.model。"},
+        DecodeCase{"TestOfAnUnknownClient", Command::ConnectionTest, R"({"client":"cursor"})",
+                   "参数无效：args.client 不是已知的客户端。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeValuesTest, DiscoveryInputCarriesTheValues) {
@@ -115,6 +126,9 @@ auto fields(const SelectionInput& input) {
 auto fields(const RestoreArgs& args) {
   return std::tie(args.client, args.review_id, args.overwrite_modified);
 }
+auto fields(const ConnectionTestInput& input) {
+  return std::tie(input.client, input.discovery_id, input.model);
+}
 
 template <class Value, class Decode>
 void expect_round_trip(const Value& value, Decode decode, const json::Value& encoded) {
@@ -130,7 +144,12 @@ TEST(EncodeTest, EveryClientDecodesToItself) {
     expect_round_trip(discovery, decode_discovery_arguments, encode_discovery_arguments(discovery));
     const RestoreArgs restore{client, "r-1", true};
     expect_round_trip(restore, decode_restore_arguments, encode_restore_arguments(restore));
+    const ConnectionTestInput test{client, {}, {}};
+    expect_round_trip(test, decode_connection_test_arguments, encode_connection_test_arguments(test));
   }
+  const ConnectionTestInput before_import{std::nullopt, "a-1", "模型 \"m\""};
+  expect_round_trip(before_import, decode_connection_test_arguments,
+                    encode_connection_test_arguments(before_import));
 }
 
 TEST(EncodeTest, ValuesComeBackAsTheyWere) {

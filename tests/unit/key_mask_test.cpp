@@ -1,6 +1,6 @@
 // What the terminal shows in place of API keys.
 
-#include "shell/cli/key_mask.h"
+#include "util/key_mask.h"
 
 #include <gtest/gtest.h>
 

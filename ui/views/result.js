@@ -5,6 +5,7 @@ import { icon } from '../lib/icons.js';
 import { importSavedText } from '../wizard/sentences.js';
 import { currentStation } from '../wizard/state.js';
 import { collapsible } from './controls.js';
+import { connectionTest } from './connection-test.js';
 
 function summaryItem(term, value) {
   return h('div', { class: 'summary-item' }, h('dt', null, term), h('dd', null, value));
@@ -33,6 +34,7 @@ export function resultView(state) {
       h('h3', null, '接下来'),
       h('ol', null, (result.nextSteps ?? []).map((step) => h('li', null, step))),
       h('p', null, '已验证配置写入；尚未验证客户端实际发出请求。'),
+      connectionTest(state),
     ),
     result.warnings?.length > 0 && collapsible('兼容性提示', result.warnings),
   );

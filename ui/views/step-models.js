@@ -7,6 +7,7 @@ import { icon } from '../lib/icons.js';
 import { isSelectable } from '../lib/models.js';
 import { modelCountText } from '../wizard/sentences.js';
 import { modelView } from '../wizard/state.js';
+import { connectionTest } from './connection-test.js';
 
 function selectAllLabel(view) {
   if (view.allSelected) return '取消选择';
@@ -146,6 +147,7 @@ export function modelStep(state) {
       view.visible.length > 0 ? view.visible.map((model) => modelRow(model, view, state)) : emptyList(),
     ),
     summary(state),
+    connectionTest(state, Boolean(state.selection.defaultId)),
     h(
       'p',
       { class: 'fine-print' },

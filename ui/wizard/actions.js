@@ -23,6 +23,7 @@ const WIZARD_TEXTS = {
   stationNotStored: '站点已在本次会话中选中，但无法保存到本机。',
   discoverFailed: '获取失败，请稍后重试。',
   importFailed: '导入失败，请稍后重试。',
+  testFailed: '测试失败，请稍后重试。',
   refreshAfterImportFailed: '配置已导入，但状态刷新失败。请重新打开应用查看备份。',
 };
 
@@ -36,6 +37,7 @@ export function createActions(store) {
     state.search = '';
     state.notice = '';
     state.importResult = null;
+    state.connectionTest = null;
     state.restoredNotice = false;
   }
 
@@ -78,6 +80,14 @@ export function createActions(store) {
 
   function select(ids) {
     state.selection = applySelectionRule(ids, state.selection.defaultId);
+    state.connectionTest = null;
+  }
+
+  // After an import: the client as its files now say; before: the default
+  // model through the discovery.
+  function connectionTestArgs() {
+    if (state.importResult) return { client: state.edition };
+    return { discoveryId: state.discovery.discoveryId, model: state.selection.defaultId };
   }
 
   const wizard = {
@@ -186,6 +196,21 @@ export function createActions(store) {
     setDefault(id) {
       if (state.busy || !state.selection.ids.includes(id)) return;
       state.selection = { ...state.selection, defaultId: id };
+      state.connectionTest = null;
+      render();
+    },
+
+    async testConnection() {
+      if (state.busy || (!state.importResult && !(state.discovery && state.selection.defaultId))) return;
+      state.busy = 'test';
+      state.connectionTest = null;
+      render();
+      try {
+        state.connectionTest = { ok: true, result: await invoke('test_connection', connectionTestArgs()) };
+      } catch (error) {
+        state.connectionTest = { ok: false, message: failureText(error, WIZARD_TEXTS.testFailed) };
+      }
+      state.busy = null;
       render();
     },
 
@@ -206,6 +231,7 @@ export function createActions(store) {
       };
       try {
         state.importResult = await invoke('import_config', { input });
+        state.connectionTest = null;
         clearKey();
         state.discovery = null;
         render();

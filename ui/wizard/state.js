@@ -24,6 +24,8 @@ export function initialState(theme, stationList) {
     busy: null,
     notice: '',
     importResult: null,
+    // null, or the last connection test's answer: { ok: true, result } | { ok: false, message }
+    connectionTest: null,
     restoredNotice: false,
     // successful restores so far: each one shows the wizard afresh
     restoredCount: 0,

@@ -21,6 +21,8 @@ int dispatch(Session& session, const ParsedCommand& command) {
       return run_import(session, command);
     case Subcommand::Restore:
       return run_restore(session, command);
+    case Subcommand::Test:
+      return run_test(session, command);
     case Subcommand::Points:
       break;
   }

@@ -26,7 +26,7 @@ struct SubcommandInfo {
   const char* example;
 };
 
-constexpr std::array<SubcommandInfo, 5> kSubcommands = {{
+constexpr std::array<SubcommandInfo, 6> kSubcommands = {{
     {Subcommand::Status, "status",
      "列出五个客户端的安装情况、版本、阻止导入的原因、提示、配置文件与备份状态。",
      "示例：\n  tarvox-connect status\n  tarvox-connect status --json"},
@@ -40,6 +40,11 @@ constexpr std::array<SubcommandInfo, 5> kSubcommands = {{
      "示例：\n  tarvox-connect restore --client codex --dry-run\n"
      "  tarvox-connect restore --client codex --yes"},
     {Subcommand::Points, "points", "列出所有客户端的恢复点。", "示例：\n  tarvox-connect points"},
+    {Subcommand::Test, "test",
+     "向中转站发送一次简短的请求（与客户端自己发出的相同），测试中转站、密钥和模型能否使用。"
+     "中转站可能会计入这次请求。",
+     "示例：\n  tarvox-connect test --client codex\n"
+     "  TARVOX_API_KEY=sk-... tarvox-connect test --client claude --model claude-sonnet-4-5"},
 }};
 
 // What the options write into, filled by CLI11: the command itself, and the
@@ -49,6 +54,7 @@ struct Values {
   std::string client;
   std::string key_file;
   std::string key;  // only ever tested for presence
+  std::string test_model;
 };
 
 struct Options {
@@ -57,6 +63,7 @@ struct Options {
   CLI::Option* key = nullptr;
   CLI::Option* models = nullptr;
   CLI::Option* default_model = nullptr;
+  CLI::Option* test_model = nullptr;
 };
 
 // CLI11's layout with Chinese headings and punctuation: usage line first,
@@ -141,6 +148,15 @@ void define_options(Subcommand subcommand, CLI::App& sub, Values& values, Option
       sub.add_flag("--yes", values.parsed.yes, "不询问，直接写入（标准输入不是终端时必须给出）。");
       add_json(sub, values, "输出与命令桥相同的 JSON 导入结果。");
       return;
+    case Subcommand::Test:
+      add_client(sub, values, options);
+      options.test_model =
+          sub.add_option("--model", values.test_model,
+                         "导入前测试：先用密钥获取模型目录，再测试此模型；不给出时测试客户端当前的配置。")
+              ->option_text("ID");
+      add_key_options(sub, values, options);
+      add_json(sub, values, "输出与命令桥相同的 JSON 测试结果。");
+      return;
     case Subcommand::Restore:
       add_client(sub, values, options);
       sub.add_flag("--dry-run", values.parsed.dry_run, "只显示恢复预览和改动，不写任何文件。");
@@ -192,6 +208,9 @@ CommandLine checked(Subcommand subcommand, const CLI::App& sub, const Values& va
   parsed.subcommand = subcommand;
   if (options.key_file != nullptr && options.key_file->count() > 0) {
     parsed.key.file = values.key_file;
+  }
+  if (options.test_model != nullptr && options.test_model->count() > 0) {
+    parsed.test_model = values.test_model;
   }
   if (auto missing = missing_option(parsed, options)) {
     return {std::nullopt, {}, with_help_hint(*missing, sub.get_name())};

@@ -1,7 +1,7 @@
 #include "shell/cli/file_diff.h"
 
 #include "adapters/api_key_members.h"
-#include "shell/cli/key_mask.h"
+#include "util/key_mask.h"
 #include "shell/cli/unified_diff.h"
 #include "storage/file_kind.h"
 

@@ -11,7 +11,7 @@
 
 namespace tarvox::shell::cli {
 
-enum class Subcommand { Status, Models, Import, Restore, Points };
+enum class Subcommand { Status, Models, Import, Restore, Points, Test };
 
 // Where the key comes from, besides the environment and the prompt.
 struct KeySource {
@@ -26,6 +26,7 @@ struct ParsedCommand {
   KeySource key;
   std::vector<std::string> models;
   std::string default_model;
+  std::optional<std::string> test_model;  // test --model: the pre-import form
   bool dry_run = false;
   bool yes = false;
   bool overwrite_modified = false;

@@ -150,4 +150,17 @@ std::string restore_result_view(const json::Value& result, const Style& style) {
          "。\n恢复前的配置已保存在 " + text(result["safetyBackupPath"]) + "。\n";
 }
 
+std::string connection_test_view(const json::Value& result, const Style& style) {
+  const bool messages = text(result["protocol"]) == "anthropic-messages";
+  std::string out = style(Tone::Green, "中转站已用文字回答") + "：" + text(result["client"]) +
+                    "，" + text(result["baseUrl"]) + "\n";
+  out += "  协议：" + std::string(messages ? "Anthropic Messages" : "OpenAI Responses") + "\n";
+  out += "  请求的模型：" + text(result["modelAsked"]) + "\n";
+  if (result["modelAnswered"].is_string()) {
+    out += "  回答的模型：" + text(result["modelAnswered"]) + "\n";
+  }
+  return out + "  首字节 " + std::to_string(result["firstByteMs"].get<long long>()) +
+         " 毫秒，首段文字 " + std::to_string(result["firstTextMs"].get<long long>()) + " 毫秒\n";
+}
+
 }  // namespace tarvox::shell::cli

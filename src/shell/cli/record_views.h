@@ -33,6 +33,9 @@ std::string import_result_view(const json::Value& result, const Style& style);
 // The warnings of an ImportResult alone (a dry run's closing lines).
 std::string warnings_view(const json::Value& warnings, const Style& style);
 
+// ConnectionTestResult: the station answered with text, and how fast.
+std::string connection_test_view(const json::Value& result, const Style& style);
+
 // RestoreResult.
 std::string restore_result_view(const json::Value& result, const Style& style);
 

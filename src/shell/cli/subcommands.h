@@ -1,5 +1,5 @@
 #pragma once
-// The five subcommands. Each returns the exit status: 0 success, 1 the
+// The subcommands. Each returns the exit status: 0 success, 1 the
 // operation failed (its message on standard error), 2 usage error, 130
 // interrupted.
 
@@ -13,5 +13,6 @@ int run_points(Session& session, const ParsedCommand& command);
 int run_models(Session& session, const ParsedCommand& command);
 int run_import(Session& session, const ParsedCommand& command);
 int run_restore(Session& session, const ParsedCommand& command);
+int run_test(Session& session, const ParsedCommand& command);
 
 }  // namespace tarvox::shell::cli

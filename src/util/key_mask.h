@@ -1,13 +1,13 @@
 #pragma once
-// What the terminal shows in place of the API key wherever a text that holds
-// it is displayed (the diffs of a dry run or a summary).
+// What is shown in place of the API key wherever a text that holds it is
+// displayed (the diffs of a dry run, a station's error excerpt).
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tarvox::shell::cli {
+namespace tarvox {
 
 // "…" and at most the key's last four characters, fewer for short keys so
 // that at most a quarter of the key shows; keys written as "sk-..." keep that
@@ -20,4 +20,4 @@ std::string key_mask(std::string_view key);
 std::optional<std::string> mask_keys(const std::optional<std::string>& text,
                                      const std::vector<std::string>& keys);
 
-}  // namespace tarvox::shell::cli
+}  // namespace tarvox

@@ -1,9 +1,9 @@
-#include "shell/cli/key_mask.h"
+#include "util/key_mask.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace tarvox::shell::cli {
+namespace tarvox {
 namespace {
 
 constexpr std::string_view kEllipsis = "…";
@@ -72,4 +72,4 @@ std::optional<std::string> mask_keys(const std::optional<std::string>& text,
   return masked;
 }
 
-}  // namespace tarvox::shell::cli
+}  // namespace tarvox
