@@ -37,8 +37,9 @@ ImportPlan station_plan() {
                     .client = Client::ClaudeVscode};
 }
 
-const std::string kOnlyManagedEntries = R"({
-    "claudeCode.environmentVariables": [
+// The list as an import leaves it, one level deep in a four-space file. The
+// login switch cases hold it already, so only the switch can differ.
+const std::string kManagedList = R"([
         {
             "name": "ANTHROPIC_BASE_URL",
             "value": "https://relay.example.com"
@@ -51,9 +52,11 @@ const std::string kOnlyManagedEntries = R"({
             "name": "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC",
             "value": "1"
         }
-    ],
-    "claudeCode.disableLoginPrompt": true
-})";
+    ])";
+
+const std::string kOnlyManagedEntries = "{\n    \"claudeCode.environmentVariables\": " +
+                                       kManagedList +
+                                       ",\n    \"claudeCode.disableLoginPrompt\": true\n}";
 
 class VscodeConfigTest : public ::testing::Test {
  protected:
@@ -200,23 +203,6 @@ TEST_F(VscodeConfigTest, NestedClaudeCodeObjectIsLeftAndFlatPropertyAppended) {
             "  \"claudeCode.disableLoginPrompt\": true,\r\n"
             "}\r\n");
 }
-
-// The list as an import leaves it, one level deep in a four-space file: the
-// cases below hold it already, so only the login switch can differ.
-const std::string kManagedList = R"([
-        {
-            "name": "ANTHROPIC_BASE_URL",
-            "value": "https://relay.example.com"
-        },
-        {
-            "name": "ANTHROPIC_AUTH_TOKEN",
-            "value": "sk-test-vscode-0001"
-        },
-        {
-            "name": "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC",
-            "value": "1"
-        }
-    ])";
 
 struct LoginSwitchCase {
   const char* label;
