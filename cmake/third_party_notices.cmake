@@ -56,6 +56,8 @@ function(tarvox_read_text path output_variable)
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "Licence text ${file} is missing")
   endif()
+  # A changed text makes the next build configure again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
   file(READ "${file}" text)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REGEX REPLACE "\n+$" "" text "${text}")
