@@ -48,7 +48,10 @@ install(FILES ${TARVOX_UI_DIR}/tarvox.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME ${TARVOX_APPLICATION_ID}.svg)
 install(FILES ${TARVOX_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${TARVOX_PACKAGING_DIR}/copyright ${TARVOX_CHANGELOG} DESTINATION ${TARVOX_DOC_DIR})
+# The copyright file names every third-party component the program carries.
+tarvox_third_party_notices(linux)
+install(FILES ${CMAKE_BINARY_DIR}/third-party/copyright ${TARVOX_CHANGELOG}
+  DESTINATION ${TARVOX_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvox-connect)

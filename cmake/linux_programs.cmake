@@ -20,5 +20,8 @@ target_link_libraries(tarvox-connect-window PRIVATE PkgConfig::WEBKITGTK)
 
 add_executable(tarvox-connect src/shell/main.cpp)
 target_link_libraries(tarvox-connect PRIVATE tarvox_shell ${CMAKE_DL_LIBS})
+include(cmake/third_party_notices.cmake)
+tarvox_link_map(tarvox-connect)
+tarvox_link_map(tarvox-connect-window)
 # The program finds the module in its own folder (src/shell/window_loader.h).
 add_dependencies(tarvox-connect tarvox-connect-window)

@@ -11,7 +11,7 @@ string(REGEX MATCH "Version=\"\\[([0-9.]+)\\]\"" _ "${_reference}")
 if(NOT CMAKE_MATCH_1)
   message(FATAL_ERROR "No pinned Microsoft.Web.WebView2 version in ${_project}")
 endif()
-# Cached for scripts/package-windows, which names it in the third-party notice.
+# Cached: the third-party notice names it.
 set(TARVOX_WEBVIEW2_VERSION ${CMAKE_MATCH_1} CACHE INTERNAL "The pinned WebView2 SDK version")
 
 set(_restored ${CMAKE_SOURCE_DIR}/build/webview2-sdk/packages/microsoft.web.webview2/${TARVOX_WEBVIEW2_VERSION})

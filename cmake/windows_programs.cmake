@@ -63,3 +63,9 @@ add_executable(tarvox-connect-console src/shell/windows/console_main.cpp)
 set_target_properties(tarvox-connect-console PROPERTIES OUTPUT_NAME tarvox-connect SUFFIX .com)
 target_link_libraries(tarvox-connect-console PRIVATE tarvox_shell)
 target_link_options(tarvox-connect-console PRIVATE -municode)
+
+# The zip's notice names every third-party component the programs carry.
+include(cmake/third_party_notices.cmake)
+tarvox_third_party_notices(windows)
+tarvox_link_map(tarvox-connect)
+tarvox_link_map(tarvox-connect-console)

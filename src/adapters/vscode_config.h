@@ -1,6 +1,7 @@
 #pragma once
 // VS Code's user settings: the environment list the Claude Code extension
-// starts its process with, edited without touching any other byte of the file.
+// starts its process with, and the switch that keeps the extension from asking
+// for a sign-in, edited without touching any other byte of the file.
 
 #include "adapters/import_plan.h"
 #include "platform/platform.h"

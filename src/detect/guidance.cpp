@@ -17,6 +17,7 @@ std::vector<std::string> next_steps(Client client) {
               "新建会话，确认模型菜单后发送测试消息。原 Claude.ai 云端聊天仍保留在原模式中。"};
     case Client::ClaudeVscode:
       return {"在 VS Code 执行 Developer: Reload Window，再新建 Claude Code 会话。",
+              "已开启 claudeCode.disableLoginPrompt，扩展不再显示登录页，无需登录 Claude 账号。",
               "确认使用默认 VS Code Profile；工作区设置可能覆盖用户设置。"};
     case Client::CodexDesktop:
       return {"完全退出 Codex 桌面应用，再重新打开；本地旧聊天可继续使用导入的 API。",

@@ -279,6 +279,38 @@ TEST_F(CliE2eTest, ARestoreDryRunWritesNothingAndMasksEveryKey) {
   EXPECT_EQ(testing::tree_snapshot(home->path()), before);
 }
 
+// The extension's sign-in switch is part of the VS Code file's change: in
+// the dry run, in the next steps after the import, in the restore preview;
+// the restore puts the file back as it was.
+TEST_F(CliE2eTest, TheVscodeLoginSwitchShowsInEveryViewOfTheChange) {
+  const std::string original =
+      "{\n  \"claudeCode.disableLoginPrompt\": false, // sign in\n  \"editor.fontSize\": 14,\n}\n";
+  put(FileKind::ClaudeVscode, original);
+  const std::string off = "  \"claudeCode.disableLoginPrompt\": false, // sign in\n";
+  const std::string on = "  \"claudeCode.disableLoginPrompt\": true, // sign in\n";
+
+  const ProcessOutput dry =
+      run(import_arguments("claude-vscode", "claude-sonnet-4-5", {"--dry-run"}));
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_NE(dry.out.find("-" + off + "+" + on), std::string::npos) << dry.out;
+
+  const ProcessOutput imported =
+      run(import_arguments("claude-vscode", "claude-sonnet-4-5", {"--yes"}));
+  EXPECT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_NE(imported.out.find(
+                "  已开启 claudeCode.disableLoginPrompt，扩展不再显示登录页，无需登录 Claude 账号。\n"),
+            std::string::npos)
+      << imported.out;
+
+  const ProcessOutput preview = run({"restore", "--client", "claude-vscode", "--dry-run"});
+  EXPECT_EQ(preview.exit_code, 0) << preview.err;
+  EXPECT_NE(preview.out.find("-" + on), std::string::npos) << preview.out;
+  EXPECT_NE(preview.out.find("+" + off), std::string::npos) << preview.out;
+
+  ASSERT_EQ(run({"restore", "--client", "claude-vscode", "--yes"}).exit_code, 0);
+  EXPECT_EQ(testing::read_file(path(FileKind::ClaudeVscode)), original);
+}
+
 // A new key that ends like the old one masks the same: the file still shows
 // as changing, without either key.
 TEST_F(CliE2eTest, ANewKeyShowsAsAChangeEvenWhenBothMasksAgree) {

@@ -114,7 +114,8 @@ constexpr const char* kNewVscodeSettings = R"({
             "name": "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC",
             "value": "1"
         }
-    ]
+    ],
+    "claudeCode.disableLoginPrompt": true
 })";
 
 constexpr const char* kNewCodexConfig = R"(model = "gpt-5"
@@ -437,15 +438,17 @@ constexpr const char* kUserVscodeList = R"([
     ])";
 constexpr const char* kUserVscodeTail = R"(,
     "claudeCode": {"environmentVariables": []},
+    "claudeCode.disableLoginPrompt": false, // sign in
     "files.autoSave": "afterDelay",
 }
 )";
 
-TEST_F(ImportE2eTest, VscodeSettingsChangeOnlyTheEnvironmentList) {
+TEST_F(ImportE2eTest, VscodeSettingsChangeOnlyTheEnvironmentListAndTheLoginSwitch) {
   put(FileKind::ClaudeSettings, kUserClaudeSettings);
   const std::string head = kUserVscodeHead;
-  const std::string tail = kUserVscodeTail;
+  std::string tail = kUserVscodeTail;
   put(FileKind::ClaudeVscode, head + kUserVscodeList + tail);
+  tail.replace(tail.find("false"), 5, "true");
 
   const json::Value reply = import_into("claude-vscode", {"claude-sonnet-4-5"}, "claude-sonnet-4-5");
   ASSERT_TRUE(reply["ok"].get<bool>()) << reply["error"];

@@ -71,7 +71,9 @@ TEST_F(RestoreE2eTest, EveryClientGetsEveryFileBackAfterAnImport) {
       {"claude-vscode",
        "claude-vscode",
        "claude-sonnet-4-5",
-       {{FileKind::ClaudeVscode, "// mine\n{\n  \"editor.fontSize\": 14, // big\n}\n"}}},
+       {{FileKind::ClaudeVscode,
+         "// mine\n{\n  \"editor.fontSize\": 14, // big\n"
+         "  \"claudeCode.disableLoginPrompt\": false, /* sign in */\n}\n"}}},
       {"claude-desktop",
        "claude-desktop",
        "claude-sonnet-4-5",

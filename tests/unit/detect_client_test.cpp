@@ -270,6 +270,11 @@ TEST(Guidance, NextStepsDependOnTheEntryPointNotOnTheSharedConfiguration) {
   EXPECT_EQ(next_steps(Client::ClaudeDesktop)[1],
             "进入第三方推理模式；若显示部署方式选择器，请选第三方服务。Chat、Cowork 和本地 Code "
             "使用同一中转站。");
+  EXPECT_EQ(next_steps(Client::ClaudeVscode),
+            (std::vector<std::string>{
+                "在 VS Code 执行 Developer: Reload Window，再新建 Claude Code 会话。",
+                "已开启 claudeCode.disableLoginPrompt，扩展不再显示登录页，无需登录 Claude 账号。",
+                "确认使用默认 VS Code Profile；工作区设置可能覆盖用户设置。"}));
 }
 
 }  // namespace

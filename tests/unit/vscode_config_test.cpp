@@ -25,6 +25,8 @@ constexpr const char* kInvalidEntry = "Claude VS Code 环境变量格式无效�
 constexpr const char* kEditFailed = "无法解析 VS Code 设置。";
 constexpr const char* kDuplicate =
     "VS Code 中有重复的 claudeCode.environmentVariables 设置，请合并后再导入。";
+constexpr const char* kDuplicateLoginSwitch =
+    "VS Code 中有重复的 claudeCode.disableLoginPrompt 设置，请合并后再导入。";
 
 ImportPlan station_plan() {
   return ImportPlan{.api_key = kKey,
@@ -35,8 +37,9 @@ ImportPlan station_plan() {
                     .client = Client::ClaudeVscode};
 }
 
-const std::string kOnlyManagedEntries = R"({
-    "claudeCode.environmentVariables": [
+// The list as an import leaves it, one level deep in a four-space file. The
+// login switch cases hold it already, so only the switch can differ.
+const std::string kManagedList = R"([
         {
             "name": "ANTHROPIC_BASE_URL",
             "value": "https://relay.example.com"
@@ -49,8 +52,11 @@ const std::string kOnlyManagedEntries = R"({
             "name": "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC",
             "value": "1"
         }
-    ]
-})";
+    ])";
+
+const std::string kOnlyManagedEntries = "{\n    \"claudeCode.environmentVariables\": " +
+                                       kManagedList +
+                                       ",\n    \"claudeCode.disableLoginPrompt\": true\n}";
 
 class VscodeConfigTest : public ::testing::Test {
  protected:
@@ -134,10 +140,11 @@ const std::string kAfterImport = R"(// Personal settings
 		}
 	], // managed by Tarvox
 	"files.eol": "\n", /* keep */
+	"claudeCode.disableLoginPrompt": true,
 }
 )";
 
-TEST_F(VscodeConfigTest, ReplacesOnlyTheListValue) {
+TEST_F(VscodeConfigTest, ReplacesOnlyTheListValueAndAddsTheLoginSwitch) {
   put(kEditedByUser);
   const auto change = plan();
   ASSERT_TRUE(change) << change.error();
@@ -193,8 +200,75 @@ TEST_F(VscodeConfigTest, NestedClaudeCodeObjectIsLeftAndFlatPropertyAppended) {
             "      \"value\": \"1\"\r\n"
             "    }\r\n"
             "  ],\r\n"
+            "  \"claudeCode.disableLoginPrompt\": true,\r\n"
             "}\r\n");
 }
+
+struct LoginSwitchCase {
+  const char* label;
+  std::string before;  // "{LIST}" stands for kManagedList
+  std::string after;
+};
+
+void PrintTo(const LoginSwitchCase& c, std::ostream* out) { *out << c.label; }
+
+std::string with_list(std::string text) {
+  if (const auto at = text.find("{LIST}"); at != std::string::npos) {
+    text.replace(at, 6, kManagedList);
+  }
+  return text;
+}
+
+class VscodeLoginSwitchTest : public VscodeConfigTest,
+                              public ::testing::WithParamInterface<LoginSwitchCase> {};
+
+TEST_P(VscodeLoginSwitchTest, EndsTrueWithEverythingElseKept) {
+  put(with_list(GetParam().before));
+  const auto change = plan();
+  ASSERT_TRUE(change) << change.error();
+  EXPECT_EQ(change->after, with_list(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VscodeLoginSwitchTest,
+    ::testing::Values(
+        LoginSwitchCase{"absent",
+                        "{\n    \"claudeCode.environmentVariables\": {LIST}\n}",
+                        "{\n    \"claudeCode.environmentVariables\": {LIST},\n"
+                        "    \"claudeCode.disableLoginPrompt\": true\n}"},
+        LoginSwitchCase{"false, in its place before the list",
+                        "{\n    \"claudeCode.disableLoginPrompt\": false,\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}",
+                        "{\n    \"claudeCode.disableLoginPrompt\": true,\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}"},
+        LoginSwitchCase{"already true: not a byte changes",
+                        "{\n    \"claudeCode.disableLoginPrompt\": true,\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}",
+                        "{\n    \"claudeCode.disableLoginPrompt\": true,\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}"},
+        LoginSwitchCase{"comments and trailing commas around it",
+                        "// mine\n{\n    /* sign-in */ \"claudeCode.disableLoginPrompt\": "
+                        "false, // off\n    \"claudeCode.environmentVariables\": {LIST}, "
+                        "// list\n}\n",
+                        "// mine\n{\n    /* sign-in */ \"claudeCode.disableLoginPrompt\": "
+                        "true, // off\n    \"claudeCode.environmentVariables\": {LIST}, "
+                        "// list\n}\n"},
+        LoginSwitchCase{"a string value is replaced",
+                        "{\n    \"claudeCode.disableLoginPrompt\": \"yes\",\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}",
+                        "{\n    \"claudeCode.disableLoginPrompt\": true,\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}"},
+        LoginSwitchCase{"an escaped spelling of the name is the same setting",
+                        "{\n    \"claudeCode\\u002edisableLoginPrompt\": false,\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}",
+                        "{\n    \"claudeCode\\u002edisableLoginPrompt\": true,\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}"},
+        LoginSwitchCase{"a nested object is a different setting",
+                        "{\n    \"claudeCode\": {\"disableLoginPrompt\": false},\n"
+                        "    \"claudeCode.environmentVariables\": {LIST}\n}",
+                        "{\n    \"claudeCode\": {\"disableLoginPrompt\": false},\n"
+                        "    \"claudeCode.environmentVariables\": {LIST},\n"
+                        "    \"claudeCode.disableLoginPrompt\": true\n}"}));
 
 // A station entry that cannot be written as UTF-8 is the one way the editor
 // itself can refuse.
@@ -266,6 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"duplicate under an escaped name, first not a list",
                     R"({"claudeCode.environmentVariables": 1,)"
                     R"( "claudeCode\u002eenvironmentVariables": []})",
+                    kDuplicate},
+        FailureCase{"duplicate login switch",
+                    R"({"claudeCode.disableLoginPrompt": false,)"
+                    R"( "claudeCode.disableLoginPrompt": true})",
+                    kDuplicateLoginSwitch},
+        FailureCase{"duplicate list and duplicate login switch",
+                    R"({"claudeCode.disableLoginPrompt": true, "claudeCode.environmentVariables": [],)"
+                    R"( "claudeCode.disableLoginPrompt": true, "claudeCode.environmentVariables": []})",
                     kDuplicate},
         FailureCase{"duplicate whose last value is not a list",
                     R"({"claudeCode.environmentVariables": [],)"
