@@ -20,6 +20,7 @@ import {
 } from './harness/access.js';
 import { writeRecord } from './harness/records.js';
 import {
+  NO_RESPONSES,
   chooseStation,
   discoverModels,
   importSelection,
@@ -41,8 +42,19 @@ const SIZES = {
 
 const restoreDialog = (page) => page.getByRole('dialog', { name: '恢复原配置' });
 
+/** Runs the connection test, with or without the station's Responses protocol, and waits for its answer. */
+async function testConnection(app, { answers = true } = {}) {
+  const { page, station } = app;
+  if (!answers) station.offers['/v1/responses'] = false;
+  await page.getByRole('button', { name: '测试连接' }).click();
+  const answer = page.locator(`.connection-answer.${answers ? 'is-ok' : 'is-error'}`);
+  await answer.waitFor();
+  delete station.offers['/v1/responses'];
+  return (await answer.innerText()).trim();
+}
+
 // Every view a user can reach, in an order one walk can visit them; each entry
-// leads from the view before it.
+// leads from the view before it (given the page and the app).
 const VIEWS = [
   { name: 'stations', enter: () => {} },
   {
@@ -81,6 +93,10 @@ const VIEWS = [
     },
   },
   {
+    name: 'models after a connection test',
+    enter: (page, app) => testConnection(app),
+  },
+  {
     name: 'models with no match',
     enter: async (page) => {
       await page.getByLabel('搜索模型').fill('zzz');
@@ -93,6 +109,14 @@ const VIEWS = [
       await page.getByRole('button', { name: '清空搜索' }).click();
       await importSelection(page, 'Codex 桌面版');
     },
+  },
+  {
+    name: 'result after a failed connection test',
+    enter: (page, app) => testConnection(app, { answers: false }),
+  },
+  {
+    name: 'result after a connection test',
+    enter: (page, app) => testConnection(app),
   },
   {
     name: 'restore dialog',
@@ -171,9 +195,10 @@ async function checkView(page, theme, view, findings) {
 test('every view passes axe-core in both themes and sizes, keeps the focus in sight and takes 200 % zoom', async (t) => {
   const findings = { blocking: [], other: [], focus: [], layout: [] };
   for (const theme of ['light', 'dark']) {
-    const { page } = await openWalk(t, theme);
+    const app = await openWalk(t, theme);
+    const { page } = app;
     for (const view of VIEWS) {
-      await view.enter(page);
+      await view.enter(page, app);
       await checkView(page, theme, view, findings);
     }
   }
@@ -192,6 +217,8 @@ const CONTRAST_PAIRS = [
   ['muted', 'subtle', 4.5],
   ['muted', 'soft', 4.5],
   ['dim', 'surface', 4.5],
+  ['teal', 'teal-soft', 4.5],
+  ['danger', 'danger-soft', 4.5],
   ['edge', 'surface', 3],
   ['edge', 'subtle', 3],
   ['accent', 'surface', 3],
@@ -262,6 +289,14 @@ test('under forced colours the selected states, check marks and the focus ring s
     'the default model',
   );
 
+  // The connection test's answer keeps an edge where its tint was, and its mark.
+  for (const answers of [true, false]) {
+    await testConnection(app, { answers });
+    const answer = page.locator('.connection-answer');
+    assert.doesNotMatch((await look(answer)).edge, /^0px|none/, 'the answer\'s edge');
+    assert.equal(await iconVisible(answer.locator('svg')), true, `the answer's ${answers ? 'check' : 'alert'} mark`);
+  }
+
   // The focus ring of a button, and of the search field, against the same control unfocused.
   const back = page.getByRole('button', { name: '上一步' });
   const unfocused = await look(back);
@@ -278,7 +313,7 @@ test('under forced colours the selected states, check marks and the focus ring s
   assert.notDeepEqual(await look(search), searchUnfocused);
 });
 
-test('discovery, import, restore and errors are announced once each', async (t) => {
+test('discovery, import, the connection test, restore and errors are announced once each', async (t) => {
   const app = await openApp(t, { storage: storageWithStation, catalog: CATALOG });
   const { page } = app;
   await waitForStatus(app);
@@ -305,6 +340,15 @@ test('discovery, import, restore and errors are announced once each', async (t) 
   await importSelection(page, 'Codex 桌面版');
   await waitForAnnouncement(page, 'polite', 'Codex 桌面版 · 已保存中转站和所选模型');
   assert.deepEqual(await liveTexts(page), ['Codex 桌面版 · 已保存中转站和所选模型']);
+
+  // The connection test: its answer politely, its failure at once; the
+  // answer on the page is no live region of its own.
+  const answered = await testConnection(app);
+  await waitForAnnouncement(page, 'polite', answered);
+  assert.deepEqual(await liveTexts(page), [answered]);
+  await testConnection(app, { answers: false });
+  await waitForAnnouncement(page, 'assertive', NO_RESPONSES);
+  assert.deepEqual(await liveTexts(page), [NO_RESPONSES]);
 
   await page.locator('.topbar').getByRole('button', { name: '恢复原配置' }).click();
   await restoreDialog(page).getByRole('button', { name: '恢复', exact: true }).click();

@@ -4,14 +4,24 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { openApp, useBrowser } from './harness/app.js';
-import { chooseStation, discoverModels, importSelection, modelCheckbox, storageWithStation, text, waitForStatus } from './harness/wizard.js';
+import { liveTexts, waitForAnnouncement } from './harness/access.js';
+import { TEST_KEY, openApp, useBrowser } from './harness/app.js';
+import {
+  NO_RESPONSES,
+  chooseStation,
+  discoverModels,
+  importSelection,
+  modelCheckbox,
+  storageWithStation,
+  text,
+  waitForStatus,
+  waitUntil,
+} from './harness/wizard.js';
 
 useBrowser();
 
 const NOTE = '将发送一次简短的请求，中转站可能会计入用量。';
-const NO_RESPONSES =
-  '此地址没有提供 OpenAI Responses 接口（/responses），Codex 无法通过它工作。请检查 API 基础地址，并确认中转站支持 Responses 接口。';
+const BUSY = '正在处理另一个操作，请稍候。';
 
 async function openAtModels(t, edition) {
   const app = await openApp(t, { storage: storageWithStation, catalog: ['claude-sonnet-4-5', 'gpt-5'] });
@@ -80,12 +90,38 @@ test('the button waits while the test runs, and a refusal of the core shows in p
   });
   await modelCheckbox(page, 'claude-sonnet-4-5').check();
   await testButton(page).click();
+  // By role: the polite live region holds the same words.
   const busy = page.getByRole('button', { name: '正在测试…' });
   await busy.waitFor();
   assert.equal(await busy.isDisabled(), true);
   assert.equal(await page.getByRole('button', { name: '导入 Claude Code 终端版' }).isDisabled(), true);
+  await waitForAnnouncement(page, 'polite', '正在测试…');
   release();
   await answer(page).waitFor();
-  assert.equal(await text(answer(page)), '正在处理另一个操作，请稍候。');
+  assert.equal(await text(answer(page)), BUSY);
   assert.equal(await testButton(page).isDisabled(), false);
+  // Heard once, through the assertive region alone: the answer itself is no live region.
+  await waitForAnnouncement(page, 'assertive', BUSY);
+  assert.deepEqual(await liveTexts(page), [BUSY]);
+  assert.equal(await page.locator('.connection-test [role], .connection-test [aria-live]').count(), 0);
+});
+
+test('while the core runs a discovery, the test shows the core\'s busy message', async (t) => {
+  const app = await openAtModels(t, { productName: 'Claude', editionLabel: '终端版' });
+  const { page, station } = app;
+  await modelCheckbox(page, 'claude-sonnet-4-5').check();
+  let release;
+  station.catalogHeld = new Promise((resolve) => (release = resolve));
+  const catalogAsked = () => station.requests.filter((request) => request.path === '/v1/models').length;
+  const asked = catalogAsked();
+  const input = { client: 'claude', baseUrl: station.baseUrl, apiKey: TEST_KEY };
+  const discovery = app.core.call('discover_models', { input });
+  await waitUntil(() => catalogAsked() > asked);
+
+  await testButton(page).click();
+  await answer(page).waitFor();
+  assert.equal(await text(answer(page)), BUSY);
+  assert.equal(posts(app).length, 0, 'nothing was sent to the station');
+  release();
+  assert.equal((await discovery).ok, true);
 });

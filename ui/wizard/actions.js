@@ -15,7 +15,7 @@ import {
 } from '../lib/registry.js';
 import { saveTheme } from '../lib/theme.js';
 import { createRestoreActions } from './restore-actions.js';
-import { importSavedText, modelCountText, restoredText } from './sentences.js';
+import { connectionAnswerText, importSavedText, modelCountText, restoredText, testingText } from './sentences.js';
 import { currentStation, importBlocked, modelView } from './state.js';
 
 const WIZARD_TEXTS = {
@@ -205,10 +205,13 @@ export function createActions(store) {
       state.busy = 'test';
       state.connectionTest = null;
       render();
+      announce(testingText);
       try {
         state.connectionTest = { ok: true, result: await invoke('test_connection', connectionTestArgs()) };
+        announce(connectionAnswerText(state.connectionTest));
       } catch (error) {
         state.connectionTest = { ok: false, message: failureText(error, WIZARD_TEXTS.testFailed) };
+        announceError(state.connectionTest.message);
       }
       state.busy = null;
       render();

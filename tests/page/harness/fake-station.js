@@ -2,7 +2,8 @@
 // and only for the one key it was given; it answers the clients' own
 // requests (POST /v1/messages, POST /v1/responses) with one short text for a
 // model of its catalog, unless the test takes a protocol away
-// (station.offers).
+// (station.offers). A test holds the catalog back by setting
+// station.catalogHeld to a promise: the answer waits for it.
 
 import http from 'node:http';
 
@@ -56,11 +57,13 @@ export async function startFakeStation({ key, catalog }) {
     } else if (offered) {
       answerClient(station, request, response, url.pathname);
     } else {
-      response.writeHead(200, { 'Content-Type': 'application/json' });
-      response.end(JSON.stringify(station.catalog));
+      Promise.resolve(station.catalogHeld).then(() => {
+        response.writeHead(200, { 'Content-Type': 'application/json' });
+        response.end(JSON.stringify(station.catalog));
+      });
     }
   });
-  const station = { catalog, requests, offers: {} };
+  const station = { catalog, requests, offers: {}, catalogHeld: null };
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   station.baseUrl = `http://127.0.0.1:${server.address().port}`;
   station.close = () => new Promise((resolve) => server.close(resolve));

@@ -5,6 +5,11 @@ import { STATIONS_KEY, TEST_KEY } from './app.js';
 export const stepButton = (page, name) => page.getByRole('navigation', { name: '配置步骤' }).getByRole('button', { name });
 export const cardTitle = (page) => page.locator('[data-card-title]');
 export const notices = (page) => page.locator('.card .notice');
+
+/** What the core says when a Codex station has no Responses protocol. */
+export const NO_RESPONSES =
+  '此地址没有提供 OpenAI Responses 接口（/responses），Codex 无法通过它工作。请检查 API 基础地址，并确认中转站支持 Responses 接口。';
+
 export const modelCheckbox = (page, id) => page.getByRole('checkbox', { name: `导入 ${id}`, exact: true });
 
 /** Local storage holding one custom station for the fake station, selected. */
@@ -68,7 +73,8 @@ export async function waitForStatus(app) {
   await waitUntil(() => app.calls.includes('app_status'));
 }
 
-async function waitUntil(condition, timeout = 10_000) {
+/** Polls the test's own side (the core, the fake station) until the condition holds. */
+export async function waitUntil(condition, timeout = 10_000) {
   const start = Date.now();
   while (!(await condition())) {
     if (Date.now() - start > timeout) throw new Error('condition not reached in time');
