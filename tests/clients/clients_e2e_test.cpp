@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "support/client_station.h"
-#include "support/offline_network.h"
 #include "support/process.h"
+#include "support/real_client_test.h"
 #include "support/real_clients.h"
 #include "support/temp_home.h"
 
@@ -41,28 +41,9 @@ constexpr const char* kModifiedSinceImport = "导入后的配置有新改动。�
 constexpr const char* kTimeLimitSeconds = "240";
 constexpr const char* kRestoredTimeLimitSeconds = "40";
 
-std::string masked(const std::string& text) { return testing::masked(text, kKey); }
-
-std::string shown(const ProcessOutput& output) {
-  return masked("exit " + std::to_string(output.exit_code) + "\nstdout:\n" + output.out +
-                "\nstderr:\n" + output.err);
-}
-
-class ClientsE2eTest : public ::testing::Test {
+class ClientsE2eTest : public testing::RealClientTest {
  protected:
-  void SetUp() override {
-    if (auto reason = testing::linux_clients_unavailable(offline_refusal_)) {
-      return testing::skip_for(*reason);
-    }
-  }
-
-  // The terminal interface, the key in its variable.
-  ProcessOutput connect(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), TARVOX_BINARY);
-    return testing::run_process(
-        arguments, {"HOME=" + home_.path(), "PATH=/usr/bin:/bin", std::string("TARVOX_API_KEY=") + kKey},
-        "");
-  }
+  ClientsE2eTest() : RealClientTest(kCatalog, kKey) {}
 
   void import(const std::string& client, const std::string& models, const std::string& chosen,
               const std::string& expected_text = "已导入 ") const {
@@ -73,17 +54,8 @@ class ClientsE2eTest : public ::testing::Test {
     EXPECT_THAT(imported.out, HasSubstr(expected_text)) << shown(imported);
   }
 
-  // A client program in a project folder of the home, for at most the time limit.
   ProcessOutput client(const std::string& program, const std::vector<std::string>& arguments) const {
-    const std::string project = home_.at("project");
-    std::filesystem::create_directories(project);
-    std::vector<std::string> argv = {"/usr/bin/timeout", "--kill-after=10", time_limit_,
-                                     "/usr/bin/env",     "-C",              project,
-                                     program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = {"HOME=" + home_.path(), "PATH=/usr/bin:/bin"};
-    for (const auto& [name, value] : testing::quiet_claude()) environment.push_back(name + "=" + value);
-    return testing::run_process(argv, environment, "");
+    return run_client(program, arguments, time_limit_);
   }
 
   ProcessOutput claude(std::vector<std::string> arguments) const {
@@ -130,15 +102,11 @@ class ClientsE2eTest : public ::testing::Test {
   void expect_file(const std::string& relative, const std::optional<std::string>& expected) const {
     const std::optional<std::string> now = file(relative);
     EXPECT_TRUE(now == expected) << relative << " is now:\n"
-                                 << (now ? masked(*now) : std::string("(absent)"));
+                                 << (now ? masked_key(*now) : std::string("(absent)"));
   }
 
   // Seconds a client run may take.
   const char* time_limit_ = kTimeLimitSeconds;
-  // Before the station's thread starts, so that it serves inside the namespace.
-  const std::optional<std::string> offline_refusal_ = testing::enter_offline_network();
-  testing::ClientStation station_{kCatalog};
-  testing::TempHome home_;
 };
 
 TEST_F(ClientsE2eTest, ClaudeCodeAsksTheStationWithTheKeyAndTheChosenModels) {

@@ -7,16 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "formats/json/json.h"
 #include "support/client_station.h"
-#include "support/offline_network.h"
 #include "support/process.h"
+#include "support/real_client_test.h"
 #include "support/real_clients.h"
-#include "support/temp_home.h"
 
 namespace tarvox {
 namespace {
@@ -37,20 +35,9 @@ struct Edition {
 const Edition kClaude{"claude", "claude-relay-main", "/v1/messages"};
 const Edition kCodex{"codex", "gpt-relay-main", "/v1/responses"};
 
-class ConnectionAgreementTest : public ::testing::Test {
+class ConnectionAgreementTest : public testing::RealClientTest {
  protected:
-  void SetUp() override {
-    if (auto reason = testing::linux_clients_unavailable(offline_refusal_)) {
-      return testing::skip_for(*reason);
-    }
-  }
-
-  ProcessOutput connect(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), TARVOX_BINARY);
-    return testing::run_process(
-        arguments, {"HOME=" + home_.path(), "PATH=/usr/bin:/bin", std::string("TARVOX_API_KEY=") + kKey},
-        "");
-  }
+  ConnectionAgreementTest() : RealClientTest(kCatalog, kKey) {}
 
   void import(const Edition& edition) const {
     const ProcessOutput imported =
@@ -62,34 +49,17 @@ class ConnectionAgreementTest : public ::testing::Test {
   // The client's own run, bounded in time: it worked when it ended well and
   // printed the station's text.
   bool client_works(const Edition& edition) const {
-    const std::string project = home_.at("project");
-    std::filesystem::create_directories(project);
-    std::vector<std::string> argv = {"/usr/bin/timeout", "--kill-after=10", "120", "/usr/bin/env",
-                                     "-C", project};
-    std::vector<std::string> environment = {"HOME=" + home_.path(), "PATH=/usr/bin:/bin"};
-    if (std::string_view(edition.client) == "claude") {
-      argv.insert(argv.end(), {testing::claude_program(), "-p", "Say hello."});
-      for (const auto& [name, value] : testing::quiet_claude()) environment.push_back(name + "=" + value);
-    } else {
-      argv.push_back(testing::codex_program());
-      const auto& quiet = testing::quiet_codex();
-      argv.insert(argv.end(), quiet.begin(), quiet.end());
-      argv.insert(argv.end(), {"exec", "--skip-git-repo-check", "Say hello."});
+    const bool claude = std::string_view(edition.client) == "claude";
+    std::vector<std::string> arguments = {"-p", "Say hello."};
+    if (!claude) {
+      arguments = testing::quiet_codex();
+      arguments.insert(arguments.end(), {"exec", "--skip-git-repo-check", "Say hello."});
     }
-    const ProcessOutput output = testing::run_process(argv, environment, "");
+    const std::string program = claude ? testing::claude_program() : testing::codex_program();
+    const ProcessOutput output = run_client(program, arguments, "120");
     return output.exit_code == 0 &&
            output.out.find(testing::ClientStation::kAnswer) != std::string::npos;
   }
-
-  std::string shown(const ProcessOutput& output) const {
-    return testing::masked("exit " + std::to_string(output.exit_code) + "\nstdout:\n" + output.out +
-                               "\nstderr:\n" + output.err,
-                           kKey);
-  }
-
-  const std::optional<std::string> offline_refusal_ = testing::enter_offline_network();
-  testing::ClientStation station_{kCatalog};
-  testing::TempHome home_;
 };
 
 // Codex retries a stream that fails or is refused with 429 or 5xx for

@@ -118,4 +118,16 @@ void RawStation::serve() {
   }
 }
 
+std::vector<std::string> header_lines(const std::string& head) {
+  std::vector<std::string> lines;
+  std::size_t at = head.find("\r\n");
+  while (at != std::string::npos) {
+    const std::size_t next = head.find("\r\n", at + 2);
+    if (next == std::string::npos || next == at + 2) break;
+    lines.push_back(head.substr(at + 2, next - at - 2));
+    at = next;
+  }
+  return lines;
+}
+
 }  // namespace tarvox::testing

@@ -69,4 +69,7 @@ class RawStation {
 // The head of an HTTP/1.1 answer with a JSON body of `body_length` bytes.
 std::string json_head(std::size_t body_length);
 
+// The header lines of a request head, in order, without its request line.
+std::vector<std::string> header_lines(const std::string& head);
+
 }  // namespace tarvox::testing

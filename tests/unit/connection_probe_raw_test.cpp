@@ -56,18 +56,13 @@ class ConnectionProbeRawTest : public ::testing::Test {
 
 // The lines a head holds besides its request line, lower-cased names.
 std::vector<std::string> header_lines(const std::string& head) {
-  std::vector<std::string> lines;
-  std::size_t at = head.find("\r\n");
-  while (at != std::string::npos) {
-    const std::size_t next = head.find("\r\n", at + 2);
-    if (next == std::string::npos || next == at + 2) break;
-    std::string line = head.substr(at + 2, next - at - 2);
+  std::vector<std::string> lines = testing::header_lines(head);
+  for (std::string& line : lines) {
     for (char& c : line) {
       if (c == ':') break;
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    lines.push_back(masked(line));
-    at = next;
+    line = masked(line);
   }
   return lines;
 }

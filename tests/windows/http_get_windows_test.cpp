@@ -53,16 +53,9 @@ std::string outcome(const tl::expected<HttpGetResponse, HttpGetError>& result) {
   return "?";
 }
 
-// The header lines of a request head, without its request line.
+// The header lines of a request head, sorted.
 std::vector<std::string> header_lines(const std::string& head) {
-  std::vector<std::string> lines;
-  std::size_t at = head.find("\r\n");
-  while (at != std::string::npos) {
-    const std::size_t next = head.find("\r\n", at + 2);
-    if (next == std::string::npos || next == at + 2) break;
-    lines.push_back(head.substr(at + 2, next - at - 2));
-    at = next;
-  }
+  std::vector<std::string> lines = testing::header_lines(head);
   std::sort(lines.begin(), lines.end());
   return lines;
 }
