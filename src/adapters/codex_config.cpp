@@ -32,11 +32,9 @@ bool has_active_profile(const toml::Document& document) {
   return profile && profile->find_first_not_of(kWhiteSpace) != std::string::npos;
 }
 
-std::string station_endpoint(const ImportPlan& plan) { return plan.base_url + "/v1"; }
-
 PlanTable provider_table(const ImportPlan& plan) {
   return PlanTable{{{"name", "Tarvox Connect"},
-                    {"base_url", station_endpoint(plan)},
+                    {"base_url", codex_base_url(plan)},
                     {"wire_api", "responses"},
                     {"requires_openai_auth", true},
                     {"supports_websockets", false}}};
@@ -63,7 +61,7 @@ toml::PatchPlan codex_patch(const ImportPlan& plan) {
                        {{"cli_auth_credentials_store"}, PlanValue("file")},
                        {{"web_search"}, PlanValue("disabled")},
                        {{"model_providers", kProviderId}, provider_table(plan)},
-                       {{"openai_base_url"}, PlanValue(station_endpoint(plan))}};
+                       {{"openai_base_url"}, PlanValue(codex_base_url(plan))}};
   return patch;
 }
 
@@ -78,6 +76,8 @@ Result<FileChange> add_catalog(platform::Platform& os, const ConfigLocations& lo
 }
 
 }  // namespace
+
+std::string codex_base_url(const ImportPlan& plan) { return plan.base_url + "/v1"; }
 
 Result<std::vector<FileChange>> plan_codex_changes(platform::Platform& os,
                                                    const ConfigLocations& locations,

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "adapters/codex_config.h"
 #include "adapters/configured_station.h"
 #include "app/validate_selection.h"
 #include "detect/guidance.h"
@@ -46,15 +47,15 @@ Result<station::ProbeTarget> configured_target(AppState& state, Client client) {
   return target;
 }
 
-// The base the client would be given by an import: Codex's config.toml names
-// the station's "/v1", the Claude entry points the address itself.
+// The base the client would be given by an import: Codex's own, the Claude
+// entry points the address itself.
 Result<std::pair<station::ProbeTarget, Client>> discovery_target(AppState& state,
                                                                  const ConnectionTestInput& input) {
   auto plan = plan_from_slot(state, SelectionInput{input.discovery_id, {input.model}, input.model});
   if (!plan) return fail(plan.error());
   station::ProbeTarget target;
   target.protocol = protocol_of(plan->client);
-  target.base_url = speaks_responses(plan->client) ? plan->base_url + "/v1" : plan->base_url;
+  target.base_url = speaks_responses(plan->client) ? codex_base_url(*plan) : plan->base_url;
   target.api_key = std::move(plan->api_key);
   target.model = std::move(plan->default_model);
   return std::pair{std::move(target), plan->client};
